@@ -1,0 +1,31 @@
+# Small helpers shared by every CMakeLists.txt of the tree.
+
+# korvo_test(NAME SOURCES... [LIBS ...] [LABELS ...])
+# A GoogleTest executable registered with CTest (one CTest entry per test case).
+function(korvo_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(KORVO_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  include(GoogleTest)
+  if(NOT T_LABELS)
+    set(T_LABELS unit)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}" TIMEOUT 120)
+endfunction()
+
+# korvo_fuzzer(NAME SOURCES... LIBS ...)
+# A libFuzzer target; only built when KORVO_FUZZ is on (clang).
+function(korvo_fuzzer name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT KORVO_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${F_SOURCES} ${F_UNPARSED_ARGUMENTS})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  set_property(GLOBAL APPEND PROPERTY KORVO_FUZZERS ${name})
+endfunction()
