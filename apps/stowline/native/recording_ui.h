@@ -1,0 +1,84 @@
+#pragma once
+// A UiSink for tests: keeps every UI event and notification in the order they came,
+// and can refuse the emits of chosen events or every notification.
+//     auto ui = std::make_shared<RecordingUi>();
+//     UiHandle app(ui);
+//     ... run a command with `app` ...
+//     EXPECT_EQ(ui->events()[0].name, "progress");
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "progress.h"
+
+namespace stowline {
+
+class RecordingUi : public UiSink {
+ public:
+  struct Event {
+    std::string name;
+    nlohmann::json payload;
+  };
+  struct Notification {
+    std::string title;
+    std::string body;
+  };
+
+  // The host's error text a refused emit or notification reports.
+  static constexpr std::string_view kRefusal = "refused by the test";
+
+  korvo::Result<void> emit(std::string_view event, const nlohmann::json& payload) override {
+    std::lock_guard lock(mu_);
+    if (refused_.count(std::string(event))) return korvo::error(std::string(kRefusal));
+    events_.push_back({std::string(event), payload});
+    changed_.notify_all();
+    return {};
+  }
+
+  korvo::Result<void> notify(std::string_view title, std::string_view body) override {
+    std::lock_guard lock(mu_);
+    if (refuse_notifications_) return korvo::error(std::string(kRefusal));
+    notifications_.push_back({std::string(title), std::string(body)});
+    changed_.notify_all();
+    return {};
+  }
+
+  void refuse(std::string event) {
+    std::lock_guard lock(mu_);
+    refused_.insert(std::move(event));
+  }
+  void refuse_notifications() {
+    std::lock_guard lock(mu_);
+    refuse_notifications_ = true;
+  }
+
+  std::vector<Event> events() const {
+    std::lock_guard lock(mu_);
+    return events_;
+  }
+  std::vector<Notification> notifications() const {
+    std::lock_guard lock(mu_);
+    return notifications_;
+  }
+
+  // Waits until at least `n` events were emitted; false when `timeout` passed first.
+  bool wait_for_events(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const {
+    std::unique_lock lock(mu_);
+    return changed_.wait_for(lock, timeout, [&] { return events_.size() >= n; });
+  }
+
+ private:
+  mutable std::mutex mu_;
+  mutable std::condition_variable changed_;
+  std::set<std::string> refused_;
+  bool refuse_notifications_ = false;
+  std::vector<Event> events_;
+  std::vector<Notification> notifications_;
+};
+
+}  // namespace stowline
