@@ -1,0 +1,78 @@
+#pragma once
+// RFC 6455 WebSocket client for the SDK service's event socket.
+//
+//   auto ws = co_await WebSocketClient::connect(url, std::chrono::seconds(5));
+//   for (;;) {
+//     auto item = co_await ws->next();
+//     if (!item) { /* read error: item.error() */ break; }
+//     if (!*item) { /* end of stream */ break; }
+//     switch ((*item)->kind) { ... }
+//   }
+//   co_await ws->close();
+//
+// Pings are answered by the client itself, with exactly one Pong carrying the
+// Ping's payload; `next()` still reports each Ping so the caller can see it (do
+// not send a Pong of your own in reply). A Close frame from the peer is answered
+// and reported, and the next `next()` reports the end of the stream.
+//
+// Error texts never contain the URL (its query may carry a token).
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "korvo/result.h"
+
+namespace korvo::net {
+
+struct CloseFrame {
+  std::uint16_t code = 0;  // 0: the frame carries no status code
+  std::string reason;
+};
+
+struct WsMessage {
+  enum class Kind { text, binary, ping, pong, close };
+  Kind kind = Kind::text;
+  std::string payload;              // text, binary or control payload
+  std::optional<CloseFrame> close;  // for Kind::close: the code and reason, none when empty
+};
+
+class WebSocketClient {
+ public:
+  // Opens "ws://host:port/path?query": resolve, TCP connect and the opening
+  // handshake, all within `deadline` when one is given. Adds no header of its own.
+  static boost::asio::awaitable<Result<WebSocketClient>> connect(
+      std::string url, std::optional<std::chrono::milliseconds> deadline = std::nullopt);
+
+  WebSocketClient(WebSocketClient&&) noexcept;
+  WebSocketClient& operator=(WebSocketClient&&) noexcept;
+  ~WebSocketClient();  // drops the connection without a Close frame
+
+  // The next incoming frame; nullopt at the end of the stream (after a Close
+  // handshake); an error when the connection fails or is dropped without one.
+  // Cancelling a pending next() loses nothing.
+  boost::asio::awaitable<Result<std::optional<WsMessage>>> next();
+
+  // Sends one message or control frame and waits until it is written. A Close
+  // sent this way does not wait for the peer's answer; use close() for that.
+  // One send at a time.
+  boost::asio::awaitable<Result<void>> send(WsMessage message);
+
+  // Sends a Close frame (no status code unless `frame` gives one), waits up to
+  // `linger` for the peer's Close, then drops the connection. Never fails.
+  boost::asio::awaitable<void> close(std::optional<CloseFrame> frame = std::nullopt,
+                                     std::chrono::milliseconds linger = std::chrono::seconds(1));
+
+  struct State;
+
+ private:
+  explicit WebSocketClient(std::shared_ptr<State> state);
+  std::shared_ptr<State> state_;
+  bool ended_ = false;
+};
+
+}  // namespace korvo::net

@@ -1,0 +1,49 @@
+#pragma once
+// Small helpers shared by the HTTP and WebSocket clients.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <optional>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/system/error_code.hpp>
+
+#include "korvo/result.h"
+
+namespace korvo::net::detail {
+
+// The standard reason phrase of an HTTP status code; empty when it has none.
+std::string_view reason_phrase(unsigned code);
+
+struct ParsedUrl {
+  std::string scheme;       // lower case: http, https, ws or wss
+  bool tls = false;
+  std::string host;         // without brackets
+  std::uint16_t port = 0;
+  std::string target;       // path and query, "/" at the least
+  std::string host_header;  // host, and ":port" unless it is the scheme's default
+};
+
+// Splits an absolute http(s)/ws(s) URL. The error names what is wrong, never the URL.
+korvo::Result<ParsedUrl> parse_url(std::string_view url);
+
+// The text of a transport error as it appears after ": " in a failure description.
+std::string describe(const boost::system::error_code& ec);
+
+// Runs `op` on `strand` and resumes the caller with its result.
+template <class T>
+boost::asio::awaitable<T> run_on(boost::asio::strand<boost::asio::any_io_executor> strand,
+                                 boost::asio::awaitable<T> op) {
+  // co_spawn hands results over through a default-constructed value; Result has none.
+  auto wrapped = [](boost::asio::awaitable<T> inner) -> boost::asio::awaitable<std::optional<T>> {
+    co_return co_await std::move(inner);
+  };
+  auto result = co_await boost::asio::co_spawn(strand, wrapped(std::move(op)), boost::asio::use_awaitable);
+  co_return std::move(*result);
+}
+
+}  // namespace korvo::net::detail

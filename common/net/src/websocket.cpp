@@ -1,0 +1,260 @@
+#include "korvo/net/websocket.h"
+
+#include <boost/asio.hpp>
+#include <boost/asio/experimental/concurrent_channel.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include "korvo/net/http.h"
+#include "net_detail.h"
+
+namespace korvo::net {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using asio::awaitable;
+using asio::use_awaitable;
+
+namespace {
+
+constexpr auto nothrow = asio::as_tuple(use_awaitable);
+
+// What the reader hands to next(): a frame, the end of the stream, or a failure.
+struct Item {
+  enum class Kind { message, end, failure } kind = Kind::message;
+  WsMessage message;
+  std::string error;
+};
+
+// Frames a caller has not taken yet; the reader waits when this many are queued.
+constexpr std::size_t inbox_capacity = 1024;
+
+}  // namespace
+
+struct WebSocketClient::State {
+  explicit State(asio::any_io_executor ex)
+      : strand(asio::make_strand(ex)), resolver(strand), ws(strand), watchdog(strand), inbox(strand, inbox_capacity) {}
+
+  asio::strand<asio::any_io_executor> strand;
+  tcp::resolver resolver;
+  websocket::stream<beast::tcp_stream> ws;
+  asio::steady_timer watchdog;
+  asio::experimental::concurrent_channel<void(beast::error_code, Item)> inbox;
+  bool timed_out = false;
+
+  // Drops the TCP connection: every pending operation completes with an error.
+  void drop() {
+    beast::error_code ec;
+    beast::get_lowest_layer(ws).socket().shutdown(tcp::socket::shutdown_both, ec);
+    beast::get_lowest_layer(ws).close();
+  }
+
+  // After `limit`, cancels what is pending and drops the connection.
+  void arm(std::chrono::milliseconds limit, const std::shared_ptr<State>& self) {
+    watchdog.expires_after(limit);
+    watchdog.async_wait([weak = std::weak_ptr<State>(self)](beast::error_code ec) {
+      auto s = weak.lock();
+      if (ec || !s) return;
+      s->timed_out = true;
+      s->resolver.cancel();
+      s->drop();
+    });
+  }
+
+  std::string cause(const beast::error_code& ec) const {
+    return timed_out ? "operation timed out" : detail::describe(ec);
+  }
+
+  void deliver(Item item) {
+    // Control frames come from inside a read; the reader itself waits for room.
+    inbox.try_send(beast::error_code(), std::move(item));
+  }
+};
+
+namespace {
+
+awaitable<Result<void>> open(std::shared_ptr<WebSocketClient::State> s, std::string url,
+                             std::optional<std::chrono::milliseconds> deadline) {
+  auto parsed = detail::parse_url(url);
+  if (parsed && parsed->scheme != "ws") parsed = error("URL scheme is not supported");
+  if (!parsed) co_return error("URL error: " + parsed.error());
+  const detail::ParsedUrl& u = *parsed;
+  if (deadline) s->arm(*deadline, s);
+
+  auto [rec, endpoints] = co_await s->resolver.async_resolve(u.host, std::to_string(u.port), nothrow);
+  if (rec || s->timed_out) co_return error("IO error: " + s->cause(rec));
+  auto [cec, ep] = co_await beast::get_lowest_layer(s->ws).async_connect(endpoints, nothrow);
+  if (cec) co_return error("IO error: " + s->cause(cec));
+
+  // The upgrade request carries only what RFC 6455 asks for.
+  s->ws.set_option(websocket::stream_base::decorator(
+      [](websocket::request_type& req) { req.erase(http::field::user_agent); }));
+  websocket::response_type response;
+  auto [hec] = co_await s->ws.async_handshake(response, u.host_header, u.target, nothrow);
+  s->watchdog.cancel();
+  if (hec) {
+    if (!s->timed_out && response.result_int() != 0 && response.result_int() != 101)
+      co_return error("HTTP error: " + status_display(response.result_int()));
+    co_return error("WebSocket protocol error: " + s->cause(hec));
+  }
+  co_return Result<void>();
+}
+
+// Reads until the stream ends, handing every frame to next() in arrival order.
+awaitable<void> read_loop(std::shared_ptr<WebSocketClient::State> s) {
+  WebSocketClient::State* raw = s.get();
+  s->ws.control_callback([raw](websocket::frame_type kind, beast::string_view payload) {
+    WsMessage m;
+    m.payload = std::string(payload);
+    if (kind == websocket::frame_type::ping) m.kind = WsMessage::Kind::ping;
+    else if (kind == websocket::frame_type::pong) m.kind = WsMessage::Kind::pong;
+    else {
+      m.kind = WsMessage::Kind::close;
+      m.payload.clear();
+      const auto& reason = raw->ws.reason();
+      if (reason.code != websocket::close_code::none)
+        m.close = CloseFrame{static_cast<std::uint16_t>(reason.code), std::string(reason.reason.data(), reason.reason.size())};
+    }
+    raw->deliver(Item{Item::Kind::message, std::move(m), {}});
+  });
+  for (;;) {
+    beast::flat_buffer buffer;
+    auto [ec, n] = co_await s->ws.async_read(buffer, nothrow);
+    Item item;
+    if (ec == websocket::error::closed) {
+      item.kind = Item::Kind::end;
+    } else if (ec) {
+      item.kind = Item::Kind::failure;
+      item.error = ec == asio::error::eof ? "Connection reset without closing handshake" : s->cause(ec);
+    } else {
+      item.message.kind = s->ws.got_text() ? WsMessage::Kind::text : WsMessage::Kind::binary;
+      item.message.payload = beast::buffers_to_string(buffer.data());
+    }
+    bool last = item.kind != Item::Kind::message;
+    auto [sec] = co_await s->inbox.async_send(beast::error_code(), std::move(item), nothrow);
+    if (sec || last) break;
+  }
+  s->ws.control_callback();
+}
+
+awaitable<Result<void>> write(std::shared_ptr<WebSocketClient::State> s, WsMessage m) {
+  beast::error_code ec;
+  switch (m.kind) {
+    case WsMessage::Kind::text:
+    case WsMessage::Kind::binary:
+      s->ws.text(m.kind == WsMessage::Kind::text);
+      std::tie(ec, std::ignore) = co_await s->ws.async_write(asio::buffer(m.payload), nothrow);
+      break;
+    case WsMessage::Kind::ping:
+    case WsMessage::Kind::pong: {
+      if (m.payload.size() > websocket::ping_data::static_capacity)
+        co_return error("control frame payload longer than 125 bytes");
+      websocket::ping_data data(m.payload.data(), m.payload.size());
+      if (m.kind == WsMessage::Kind::ping) std::tie(ec) = co_await s->ws.async_ping(data, nothrow);
+      else std::tie(ec) = co_await s->ws.async_pong(data, nothrow);
+      break;
+    }
+    case WsMessage::Kind::close: {
+      // Starts the closing handshake without waiting for it: the frame goes out
+      // at once and the reader reports the peer's answer.
+      websocket::close_reason reason;
+      if (m.close) {
+        if (m.close->reason.size() > websocket::reason_string::static_capacity)
+          co_return error("close reason longer than 123 bytes");
+        reason.code = m.close->code;
+        reason.reason.assign(m.close->reason.data(), m.close->reason.size());
+      }
+      asio::co_spawn(
+          s->strand,
+          [s, reason]() -> awaitable<void> { co_await s->ws.async_close(reason, nothrow); },
+          asio::detached);
+      co_return Result<void>();
+    }
+  }
+  if (ec) co_return error(s->cause(ec));
+  co_return Result<void>();
+}
+
+awaitable<void> shut(std::shared_ptr<WebSocketClient::State> s, std::optional<CloseFrame> frame,
+                     std::chrono::milliseconds linger) {
+  websocket::close_reason reason;
+  if (frame) {
+    reason.code = frame->code;
+    reason.reason.assign(frame->reason.data(), std::min(frame->reason.size(), websocket::reason_string::static_capacity));
+  }
+  if (s->ws.is_open()) {
+    s->arm(linger, s);
+    co_await s->ws.async_close(reason, nothrow);
+    s->watchdog.cancel();
+  }
+  s->drop();
+}
+
+}  // namespace
+
+WebSocketClient::WebSocketClient(std::shared_ptr<State> state) : state_(std::move(state)) {}
+WebSocketClient::WebSocketClient(WebSocketClient&&) noexcept = default;
+WebSocketClient& WebSocketClient::operator=(WebSocketClient&& other) noexcept {
+  if (this != &other) {
+    WebSocketClient dropped(std::move(*this));
+    state_ = std::move(other.state_);
+    ended_ = other.ended_;
+  }
+  return *this;
+}
+
+WebSocketClient::~WebSocketClient() {
+  if (!state_) return;
+  asio::post(state_->strand, [s = std::move(state_)] {
+    s->watchdog.cancel();
+    s->inbox.close();
+    s->drop();
+  });
+}
+
+awaitable<Result<WebSocketClient>> WebSocketClient::connect(std::string url,
+                                                            std::optional<std::chrono::milliseconds> deadline) {
+  auto s = std::make_shared<State>(co_await asio::this_coro::executor);
+  auto opened = co_await detail::run_on(s->strand, open(s, std::move(url), deadline));
+  if (!opened) {
+    co_await asio::co_spawn(s->strand, [s]() -> awaitable<void> { s->drop(); co_return; }, use_awaitable);
+    co_return error(opened.error());
+  }
+  asio::co_spawn(s->strand, read_loop(s), asio::detached);
+  co_return WebSocketClient(std::move(s));
+}
+
+awaitable<Result<std::optional<WsMessage>>> WebSocketClient::next() {
+  if (ended_) co_return std::optional<WsMessage>();
+  auto [ec, item] = co_await state_->inbox.async_receive(nothrow);
+  if (ec == asio::error::operation_aborted) co_return error("operation cancelled");  // by the caller
+  if (ec) {
+    ended_ = true;
+    co_return std::optional<WsMessage>();
+  }
+  switch (item.kind) {
+    case Item::Kind::message:
+      co_return std::optional<WsMessage>(std::move(item.message));
+    case Item::Kind::end:
+      ended_ = true;
+      co_return std::optional<WsMessage>();
+    case Item::Kind::failure:
+      ended_ = true;
+      co_return error(std::move(item.error));
+  }
+  co_return std::optional<WsMessage>();
+}
+
+awaitable<Result<void>> WebSocketClient::send(WsMessage message) {
+  co_return co_await detail::run_on(state_->strand, write(state_, std::move(message)));
+}
+
+awaitable<void> WebSocketClient::close(std::optional<CloseFrame> frame, std::chrono::milliseconds linger) {
+  co_await asio::co_spawn(state_->strand, shut(state_, std::move(frame), linger), use_awaitable);
+}
+
+}  // namespace korvo::net
