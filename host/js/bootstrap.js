@@ -1,1 +1,130 @@
-// placeholder
+// Installed by the host at document start in the top frame of every page of
+// the program's own origin, before any page script. It defines the read-only
+// global `window.__HOST__`: the IPC bridge (invoke), the event bridge and the
+// window label. The host replaces `__HOST_INIT__` with a JSON object
+// {token, label, handler} before injecting the script.
+(function (init) {
+  'use strict';
+  if (Object.prototype.hasOwnProperty.call(window, '__HOST__')) return;
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const channel = handlers && handlers[init.handler];
+  if (!channel) return;
+  const post = channel.postMessage.bind(channel);
+  const token = init.token;
+  const parse = JSON.parse;
+  const stringify = JSON.stringify;
+
+  function toBase64(bytes) {
+    let s = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    }
+    return btoa(s);
+  }
+
+  // Calls a command; resolves with its JSON value, rejects with its error text.
+  function invoke(cmd, args) {
+    if (typeof cmd !== 'string') return Promise.reject('command name must be a string');
+    const msg = { t: token, c: cmd };
+    if (args instanceof ArrayBuffer) {
+      msg.b = toBase64(new Uint8Array(args));
+    } else if (ArrayBuffer.isView(args)) {
+      msg.b = toBase64(new Uint8Array(args.buffer, args.byteOffset, args.byteLength));
+    } else {
+      msg.a = args === undefined ? {} : args;
+    }
+    let text;
+    try {
+      text = stringify(msg);
+    } catch (e) {
+      return Promise.reject(String(e));
+    }
+    return post(text).then((reply) => {
+      const r = parse(reply);
+      if (r.ok) return r.v;
+      throw r.e;
+    });
+  }
+
+  // Event listeners of this page by id.
+  const listeners = new Map();
+  let nextId = 1;
+
+  function normaliseTarget(target) {
+    if (target === undefined || target === null) return { kind: 'Any' };
+    if (typeof target === 'string') return { kind: 'AnyLabel', label: target };
+    return target;
+  }
+
+  // Listens to `event`; resolves with a function that removes the listener.
+  function listen(event, handler, options) {
+    const id = nextId++;
+    listeners.set(id, handler);
+    const target = normaliseTarget(options && options.target);
+    return invoke('plugin:event|listen', { event, target, handler: id }).then(
+      () => () => unlisten(event, id),
+      (e) => {
+        listeners.delete(id);
+        throw e;
+      },
+    );
+  }
+
+  function once(event, handler, options) {
+    let unlistenFn = null;
+    let fired = false;
+    const p = listen(
+      event,
+      (e) => {
+        if (fired) return;
+        fired = true;
+        if (unlistenFn) unlistenFn();
+        handler(e);
+      },
+      options,
+    );
+    return p.then((fn) => {
+      unlistenFn = fn;
+      if (fired) fn();
+      return fn;
+    });
+  }
+
+  function unlisten(event, id) {
+    if (!listeners.delete(id)) return Promise.resolve();
+    return invoke('plugin:event|unlisten', { event, eventId: id }).catch(() => {});
+  }
+
+  // The host delivers events in batches: a JSON text of [event, [ids], payload] rows.
+  function deliver(batch) {
+    for (const [event, ids, payload] of parse(batch)) {
+      for (const id of ids) {
+        const h = listeners.get(id);
+        if (!h) continue;
+        try {
+          h({ event, id, payload });
+        } catch (e) {
+          console.error(e);
+        }
+      }
+    }
+  }
+
+  const api = Object.freeze({
+    label: init.label,
+    invoke,
+    listen,
+    once,
+    unlisten,
+    emit: (event, payload) => invoke('plugin:event|emit', { event, payload }),
+    emitTo: (target, event, payload) =>
+      invoke('plugin:event|emit_to', { target: normaliseTarget(target), event, payload }),
+    __deliver: deliver,
+  });
+  Object.defineProperty(window, '__HOST__', {
+    value: api,
+    writable: false,
+    enumerable: false,
+    configurable: false,
+  });
+})(__HOST_INIT__);

@@ -68,6 +68,8 @@ class Window {
   korvo::Result<void> unmaximize() const;
   korvo::Result<bool> is_maximized() const;
   korvo::Result<bool> is_visible() const;
+  korvo::Result<bool> is_decorated() const;
+  korvo::Result<bool> is_resizable() const;
   korvo::Result<void> set_focus() const;
   korvo::Result<void> center() const;
   korvo::Result<void> set_title(std::string title) const;

@@ -1,0 +1,141 @@
+#pragma once
+// The host's internals: the application core shared by every handle, and the
+// per-window record. GTK and WebKit objects are touched on the UI thread only.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+#include <typeindex>
+#include <vector>
+
+#include "host/app.h"
+#include "events.h"
+
+namespace host::detail {
+
+class AppCore;
+
+using WindowHook = std::function<void(const Window&, const WindowEvent&)>;
+
+struct WindowRef {
+  AppCore* owner = nullptr;  // UI-thread callbacks; outlived by the core
+  std::weak_ptr<AppCore> core;
+  std::string label;
+  WindowConfig config;
+  // UI thread only.
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+  WebKitUserContentManager* ucm = nullptr;
+  std::vector<Listener> listeners;
+  int last_width = -1, last_height = -1, last_x = INT32_MIN, last_y = INT32_MIN;
+  bool destroying = false;
+  std::atomic<bool> alive{true};
+
+  std::mutex hooks_mu;
+  std::vector<WindowHook> hooks;
+};
+
+// The shared answer slot of one invocation.
+struct Reply {
+  std::mutex mu;
+  bool answered = false;
+  std::function<void(bool ok, std::string json)> send;  // runs on the UI thread; !ok: no answer
+  std::string command;
+  std::weak_ptr<AppCore> core;
+};
+
+class AppCore : public std::enable_shared_from_this<AppCore> {
+ public:
+  AppCore(Context ctx, std::vector<std::string> args);
+  ~AppCore();
+
+  // Start-up, on the UI thread.
+  int run(std::vector<Plugin>& plugins, InvokeHandler invoke,
+          std::function<korvo::Result<void>(App&)> setup, std::vector<WindowHook> window_hooks);
+
+  AppHandle handle() { return AppHandle(shared_from_this()); }
+  Window window_handle(const std::shared_ptr<WindowRef>& w) { return Window(w, w->label); }
+  Invocation make_invocation(std::string command, nlohmann::json args,
+                             std::optional<std::vector<std::uint8_t>> bytes, std::string label,
+                             std::shared_ptr<Reply> reply) {
+    return Invocation(std::move(command), std::move(args), std::move(bytes), std::move(label), handle(),
+                      std::move(reply));
+  }
+
+  // Runs fn on the UI thread and waits; false when the loop has ended.
+  bool call_on_main(const std::function<void()>& fn);
+  // Queues fn on the UI thread without waiting.
+  void post_to_main(std::function<void()> fn);
+  bool on_main() const { return std::this_thread::get_id() == main_thread_; }
+
+  // Windows.
+  korvo::Result<Window> create_window(WindowConfig config);  // UI thread
+  std::shared_ptr<WindowRef> find_window(std::string_view label);
+  std::vector<std::shared_ptr<WindowRef>> all_windows();
+  void window_destroyed(WindowRef* w);                          // UI thread
+  void dispatch_window_event(WindowRef* w, const WindowEvent& e);  // UI thread
+
+  // Events, from any thread.
+  korvo::Result<void> emit(std::string_view event, const nlohmann::json& payload,
+                           std::optional<std::string> to_label);
+
+  // IPC, UI thread.
+  void handle_message(WindowRef* w, const std::string& text, std::shared_ptr<Reply> reply);
+
+  void exit(int code);
+
+  Context ctx;
+  std::vector<std::string> args;
+  bool automation = false;
+  std::unique_ptr<Runtime> runtime;
+  std::string scheme;  // e.g. "app-com-brevane-korvo-stowline"
+  std::string origin;  // "<scheme>://localhost"
+
+  // Registered during plug-in initialisation and setup.
+  std::mutex mu;
+  std::map<std::type_index, std::shared_ptr<void>> state;
+  std::map<std::string, CommandHandler, std::less<>> commands;
+  CommandGate gate;
+  std::vector<std::string> page_scripts;
+  std::optional<int> early_exit;
+
+ private:
+  friend void flush_events_cb(AppCore*);
+  void flush_events();
+  void register_core_commands();
+  void setup_web_context();
+  korvo::Result<void> create_startup_windows();
+
+  InvokeHandler invoke_;
+  std::vector<WindowHook> window_hooks_;
+  std::map<std::string, std::shared_ptr<WindowRef>, std::less<>> windows_;  // guarded by mu
+  std::thread::id main_thread_;
+  std::atomic<bool> running_{false};
+  std::atomic<bool> stopped_{false};
+  int exit_code_ = 0;
+  bool quitting_ = false;
+  std::string token_;
+  WebKitWebContext* web_context_ = nullptr;
+  GMainLoop* loop_ = nullptr;
+
+  EventQueue events_;
+};
+
+// Window creation and its GTK plumbing (window.cpp).
+korvo::Result<std::shared_ptr<WindowRef>> build_native_window(AppCore& core, WebKitWebContext* web_context,
+                                                             const WindowConfig& config, const std::string& token);
+// The page bootstrap with its init object filled in.
+std::string bootstrap_script(const std::string& token, const std::string& label);
+// The script-message channel name.
+inline constexpr const char* kIpcHandler = "__host_ipc";
+
+}  // namespace host::detail

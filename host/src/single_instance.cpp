@@ -1,0 +1,181 @@
+// Single instance: the first launch listens on a per-user Unix socket named
+// after the identifier; a later launch hands it its arguments and working
+// directory (one JSON line, answered "ok") and ends with exit code 0. Both
+// sides check with SO_PEERCRED that the peer runs as the same user.
+#include "single_instance.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <boost/asio/experimental/as_tuple.hpp>
+#include <boost/asio/local/stream_protocol.hpp>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/streambuf.hpp>
+#include <boost/asio/write.hpp>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+
+namespace host {
+
+namespace detail {
+
+namespace {
+
+constexpr std::size_t kMaxMessage = 1 << 20;
+
+bool peer_is_same_user(int fd) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid();
+}
+
+sockaddr_un address_of(const std::string& path) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  return addr;
+}
+
+struct SocketFile {
+  std::string path;
+  ~SocketFile() { ::unlink(path.c_str()); }
+};
+
+}  // namespace
+
+std::string instance_socket_path(std::string_view identifier) {
+  std::string name;
+  for (unsigned char c : identifier) name += std::isalnum(c) || c == '.' || c == '-' || c == '_' ? char(c) : '_';
+  const char* dir = std::getenv("XDG_RUNTIME_DIR");
+  if (dir && *dir) return std::string(dir) + "/" + name + ".instance";
+  return "/tmp/" + name + "-" + std::to_string(getuid()) + ".instance";
+}
+
+ForwardResult forward_to_running(const std::string& path, const std::vector<std::string>& args, const std::string& cwd) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return ForwardResult::NoInstance;
+  timeval tv{2, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  auto addr = address_of(path);
+  ForwardResult result = ForwardResult::NoInstance;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    result = ForwardResult::Unanswered;
+    if (peer_is_same_user(fd)) {
+      std::string msg = nlohmann::json{{"args", args}, {"cwd", cwd}}.dump(-1, ' ', false,
+                                                                          nlohmann::json::error_handler_t::replace) +
+                        "\n";
+      if (::send(fd, msg.data(), msg.size(), MSG_NOSIGNAL) == ssize_t(msg.size())) {
+        char reply[3] = {};
+        if (::recv(fd, reply, sizeof reply, MSG_WAITALL) == 3 && std::string_view(reply, 3) == "ok\n")
+          result = ForwardResult::Forwarded;
+      }
+    }
+  }
+  ::close(fd);
+  return result;
+}
+
+korvo::Result<int> listen_for_instances(const std::string& path) {
+  struct stat st {};
+  // A socket left behind by an instance that is gone: nobody answers on it.
+  if (::lstat(path.c_str(), &st) == 0) {
+    if (!S_ISSOCK(st.st_mode) || st.st_uid != getuid())
+      return korvo::error(path + " exists and is not this user's instance socket");
+    ::unlink(path.c_str());
+  }
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return korvo::error(std::strerror(errno));
+  auto addr = address_of(path);
+  mode_t old = ::umask(0077);
+  int rc = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  ::umask(old);
+  if (rc != 0 || ::listen(fd, 16) != 0) {
+    std::string why = std::strerror(errno);
+    ::close(fd);
+    return korvo::error("cannot listen on " + path + ": " + why);
+  }
+  return fd;
+}
+
+korvo::Result<Forwarded> parse_forwarded(std::string_view line) {
+  auto j = nlohmann::json::parse(line, nullptr, false);
+  if (j.is_discarded() || !j.is_object() || !j.contains("args") || !j["args"].is_array() || !j.contains("cwd") ||
+      !j["cwd"].is_string())
+    return korvo::error("malformed instance message");
+  Forwarded f;
+  for (const auto& a : j["args"]) {
+    if (!a.is_string()) return korvo::error("malformed instance message");
+    f.args.push_back(a.get<std::string>());
+  }
+  f.cwd = j["cwd"].get<std::string>();
+  return f;
+}
+
+namespace {
+
+using boost::asio::local::stream_protocol;
+
+Task<void> serve_one(stream_protocol::socket sock, AppHandle app, SecondInstanceCallback callback) {
+  if (!peer_is_same_user(sock.native_handle())) co_return;
+  boost::asio::streambuf buf(kMaxMessage);
+  auto [ec, n] = co_await boost::asio::async_read_until(sock, buf, '\n',
+                                                        boost::asio::experimental::as_tuple(boost::asio::use_awaitable));
+  if (ec) co_return;
+  std::string line(boost::asio::buffers_begin(buf.data()), boost::asio::buffers_begin(buf.data()) + n);
+  auto f = parse_forwarded(line);
+  if (!f) co_return;
+  co_await boost::asio::async_write(sock, boost::asio::buffer("ok\n", 3),
+                                    boost::asio::experimental::as_tuple(boost::asio::use_awaitable));
+  try {
+    app.run_on_main([&] { callback(app, std::move(f->args), std::move(f->cwd)); });
+  } catch (const std::exception&) {
+    // The application is ending; the launch is ignored.
+  }
+}
+
+Task<void> accept_loop(std::shared_ptr<stream_protocol::acceptor> acceptor, AppHandle app,
+                       SecondInstanceCallback callback) {
+  for (;;) {
+    auto [ec, sock] = co_await acceptor->async_accept(boost::asio::experimental::as_tuple(boost::asio::use_awaitable));
+    if (ec == boost::asio::error::operation_aborted) co_return;
+    if (ec) continue;
+    app.runtime().spawn(serve_one(std::move(sock), app, callback));
+  }
+}
+
+}  // namespace
+
+}  // namespace detail
+
+Plugin single_instance(SecondInstanceCallback callback) {
+  return Plugin{"single-instance", [callback](App& app) -> korvo::Result<void> {
+                  std::string path = detail::instance_socket_path(app.context().identifier);
+                  std::error_code ec;
+                  std::string cwd = std::filesystem::current_path(ec).string();
+                  auto sent = detail::forward_to_running(path, app.handle().args(), cwd);
+                  if (sent == detail::ForwardResult::Forwarded) {
+                    app.exit(0);
+                    return {};
+                  }
+                  // No instance answered: this launch is the instance.
+                  auto fd = detail::listen_for_instances(path);
+                  if (!fd) {
+                    std::cerr << "single instance: " << fd.error() << std::endl;
+                    return {};
+                  }
+                  using boost::asio::local::stream_protocol;
+                  auto acceptor = std::make_shared<stream_protocol::acceptor>(app.runtime().executor(),
+                                                                              stream_protocol(), *fd);
+                  app.manage(std::make_shared<detail::SocketFile>(detail::SocketFile{path}));
+                  app.runtime().spawn(detail::accept_loop(acceptor, app.handle(), callback));
+                  return {};
+                }};
+}
+
+}  // namespace host
