@@ -1,0 +1,50 @@
+#include "lib.h"
+
+#include "dispatcher.h"
+#include "host/app.h"
+#include "placeholder_context.h"
+#include "websocket.h"
+
+namespace stowline {
+namespace {
+
+// The host's plug-ins, in the order they are initialised.
+std::vector<host::Plugin> plugins() {
+  std::vector<host::Plugin> list;
+  list.push_back(host::single_instance(&on_second_instance));
+  return list;
+}
+
+}  // namespace
+
+korvo::Result<void> setup_app(host::App& app) {
+  host::AppHandle handle = app.handle();
+  ConnectionRegistry registry(UiHandle::of(handle));
+  app.manage(registry);
+  app.runtime().spawn(run_event_socket(std::move(registry)));
+  return {};
+}
+
+void on_second_instance(host::AppHandle app, std::vector<std::string> /*args*/, std::string /*cwd*/) {
+  auto main = app.get_window("main");
+  if (!main) return;
+  // Each request is tried whatever became of the one before.
+  (void)main->show();
+  (void)main->unminimize();
+  (void)main->set_focus();
+}
+
+int run(int argc, char** argv) {
+  host::Builder builder;
+  builder.args(argc, argv);
+  for (host::Plugin& p : plugins()) builder.plugin(std::move(p));
+  builder.invoke_handler(&dispatch_command);
+  builder.setup(&setup_app);
+  return builder.run([] { return app_context(); });
+}
+
+int app_main(int argc, char** argv) { return run(argc, argv); }
+
+int program_entry(int argc, char** argv) { return app_main(argc, argv); }
+
+}  // namespace stowline

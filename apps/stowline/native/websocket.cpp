@@ -1,0 +1,245 @@
+#include "websocket.h"
+
+#include <deque>
+#include <mutex>
+#include <tuple>
+#include <unordered_map>
+#include <variant>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/experimental/concurrent_channel.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include "korvo/net/percent.h"
+#include "model/service_event.h"
+
+namespace stowline {
+
+namespace asio = boost::asio;
+using korvo::net::WsMessage;
+
+// ---- channel ------------------------------------------------------------------------------
+
+namespace detail {
+
+struct ChannelState {
+  explicit ChannelState(asio::any_io_executor executor) : wakeup(executor, 1) {}
+
+  // Wakes the receiver; a wake-up already pending is enough.
+  void wake() { wakeup.try_send(boost::system::error_code{}); }
+
+  std::mutex mu;
+  std::deque<WsMessage> queue;
+  std::size_t senders = 0;
+  bool receiver_gone = false;
+  asio::experimental::concurrent_channel<void(boost::system::error_code)> wakeup;
+};
+
+}  // namespace detail
+
+MessageSender::MessageSender(std::shared_ptr<detail::ChannelState> state) : state_(std::move(state)) {
+  std::lock_guard lock(state_->mu);
+  ++state_->senders;
+}
+
+MessageSender::MessageSender(const MessageSender& other) : MessageSender(other.state_) {}
+
+MessageSender& MessageSender::operator=(const MessageSender& other) {
+  if (this != &other) {
+    MessageSender copy(other);
+    std::swap(state_, copy.state_);
+  }
+  return *this;
+}
+
+MessageSender::~MessageSender() {
+  bool last;
+  {
+    std::lock_guard lock(state_->mu);
+    last = --state_->senders == 0;
+  }
+  if (last) state_->wake();
+}
+
+bool MessageSender::send(WsMessage message) const {
+  {
+    std::lock_guard lock(state_->mu);
+    if (state_->receiver_gone) return false;
+    state_->queue.push_back(std::move(message));
+  }
+  state_->wake();
+  return true;
+}
+
+MessageReceiver::~MessageReceiver() {
+  if (!state_) return;
+  std::lock_guard lock(state_->mu);
+  state_->receiver_gone = true;
+  state_->queue.clear();
+}
+
+std::optional<WsMessage> MessageReceiver::try_receive(bool& closed) {
+  std::lock_guard lock(state_->mu);
+  closed = false;
+  if (!state_->queue.empty()) {
+    WsMessage m = std::move(state_->queue.front());
+    state_->queue.pop_front();
+    return m;
+  }
+  closed = state_->senders == 0;
+  return std::nullopt;
+}
+
+host::Task<void> MessageReceiver::ready() {
+  for (;;) {
+    {
+      std::lock_guard lock(state_->mu);
+      if (!state_->queue.empty() || state_->senders == 0) co_return;
+    }
+    auto [ec] = co_await state_->wakeup.async_receive(asio::as_tuple(asio::use_awaitable));
+    if (ec) co_return;
+  }
+}
+
+Channel Channel::make(asio::any_io_executor executor) {
+  auto state = std::make_shared<detail::ChannelState>(executor);
+  return Channel{MessageSender(state), MessageReceiver(state)};
+}
+
+// ---- registry -----------------------------------------------------------------------------
+
+struct ConnectionRegistry::Table {
+  host::AsyncMutex mutex;
+  std::unordered_map<std::string, MessageSender> senders;
+};
+
+ConnectionRegistry::ConnectionRegistry(UiHandle app) : app_(std::move(app)), table_(std::make_shared<Table>()) {}
+
+host::Task<void> ConnectionRegistry::insert(std::string client, MessageSender sender) const {
+  auto table = table_;
+  auto guard = co_await table->mutex.lock();
+  table->senders.insert_or_assign(std::move(client), std::move(sender));
+}
+
+host::Task<std::optional<MessageSender>> ConnectionRegistry::sender(std::string client) const {
+  auto table = table_;
+  auto guard = co_await table->mutex.lock();
+  auto it = table->senders.find(client);
+  if (it == table->senders.end()) co_return std::nullopt;
+  co_return it->second;
+}
+
+// ---- client -------------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::string_view kConnectFailed = "Failed to connect to WebSocket server: ";
+
+std::string describe(const std::optional<korvo::net::CloseFrame>& frame) {
+  if (!frame) return "None";
+  return "CloseFrame { code: " + std::to_string(frame->code) + ", reason: \"" + frame->reason + "\" }";
+}
+
+// Relays one text message; the failure text when the host refused the event.
+korvo::Result<void> handle_text(const UiHandle& app, const std::string& text) {
+  auto event = relay_event_for_text(text);
+  if (!event) return {};
+  auto r = app.sink().emit(event->name, event->payload);
+  if (!r) return korvo::error("Failed to emit " + event->name + " event: " + r.error());
+  return {};
+}
+
+// What the pump does with one incoming frame; false when the connection is over.
+bool on_incoming(const UiHandle& app, const korvo::Result<std::optional<WsMessage>>& incoming) {
+  if (!incoming) {
+    error_line("WebSocket error: " + incoming.error());
+    return false;
+  }
+  if (!*incoming) {
+    trace_line("WebSocket connection closed");
+    return false;
+  }
+  const WsMessage& m = **incoming;
+  switch (m.kind) {
+    case WsMessage::Kind::text:
+      if (auto r = handle_text(app, m.payload); !r) error_line("Error handling message: " + r.error());
+      return true;
+    case WsMessage::Kind::binary:
+      trace_line("Received binary message: " + std::to_string(m.payload.size()) + " bytes");
+      return true;
+    case WsMessage::Kind::ping:
+      // The socket client has already answered it with one pong of the same payload.
+      return true;
+    case WsMessage::Kind::pong:
+      trace_line("Pong received");
+      return true;
+    case WsMessage::Kind::close:
+      trace_line("WebSocket connection closed: " + describe(m.close));
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string events_url(std::uint16_t port, std::string_view token) {
+  return "ws://127.0.0.1:" + std::to_string(port) + "/events?token=" + korvo::net::encode_query_value(token);
+}
+
+std::string printable_events_url(std::uint16_t port) {
+  return "ws://127.0.0.1:" + std::to_string(port) + "/events?token=***";
+}
+
+host::Task<void> pump_event_socket(UiHandle app, korvo::net::WebSocketClient socket, MessageReceiver outgoing) {
+  using namespace asio::experimental::awaitable_operators;
+  for (;;) {
+    auto first = co_await (socket.next() || outgoing.ready());
+    if (first.index() == 0) {
+      if (!on_incoming(app, std::get<0>(first))) co_return;
+      continue;
+    }
+    bool closed = false;
+    auto message = outgoing.try_receive(closed);
+    if (closed) {
+      trace_line("Message channel closed");
+      co_return;
+    }
+    if (!message) continue;
+    if (auto sent = co_await socket.send(std::move(*message)); !sent) {
+      error_line("Failed to send message: " + sent.error());
+      co_return;
+    }
+  }
+}
+
+host::Task<void> run_event_socket(ConnectionRegistry registry, ConnConfigSource read_config) {
+  auto config = read_config();
+  if (!config) {
+    error_line(std::string(kConnectFailed) + config.error());
+    co_return;
+  }
+  trace_line("Connecting to WebSocket server: " + printable_events_url(config->port));
+  auto socket = co_await korvo::net::WebSocketClient::connect(events_url(config->port, config->token));
+  if (!socket) {
+    error_line(std::string(kConnectFailed) + std::string(kConnectFailed) + socket.error());
+    co_return;
+  }
+  auto executor = co_await asio::this_coro::executor;
+  auto channel = Channel::make(executor);
+  co_await registry.insert(std::string(kEventClientName), std::move(channel.sender));
+  asio::co_spawn(executor,
+                 pump_event_socket(registry.app(), std::move(socket).value(), std::move(channel.receiver)),
+                 asio::detached);
+  trace_line("WebSocket connection established");
+  trace_line("Stowline WebSocket connection established");
+}
+
+host::Task<void> run_event_socket(ConnectionRegistry registry) {
+  return run_event_socket(std::move(registry), [] { return read_conn_config(); });
+}
+
+}  // namespace stowline
