@@ -105,6 +105,13 @@ const Case kGeneral[] = {
     {"sc://:80/", nullptr, "!empty host"},
     {"web+demo:/.//not-a-host/", nullptr, "web+demo:/.//not-a-host/"},
     {"web+demo:/path/..//not-a-host/", nullptr, "web+demo:/.//not-a-host/"},
+    {"path", "non-spec:/..//p", "non-spec:/.//path"},
+    {"non-special://test:@test/x", nullptr, "non-special://test@test/x"},
+    {"gopher://foo:70/", nullptr, "gopher://foo:70/"},
+    {"sc://?", nullptr, "sc://?"},
+    {"x", "sc://\xC3\xB1", "sc://%C3%B1/x"},
+    {"////", "sc://x/", "sc:////"},
+    {"tag:joe@example.org,2001:foo/bar", nullptr, "tag:joe@example.org,2001:foo/bar"},
     // Ports.
     {"http://f:00000000000000000000080/c", kBase, "http://f/c"},
     {"http://f:0/c", kBase, "http://f:0/c"},
@@ -122,6 +129,7 @@ const Case kGeneral[] = {
     {"http://h:443/", nullptr, "http://h:443/"},
     // Missing hosts and relative input without a base.
     {"https://", nullptr, "!empty host"},
+    {"ws:", kBase, "!empty host"},
     {"http:", nullptr, "!empty host"},
     {"http://:80/", nullptr, "!empty host"},
     {"http://@/www.example.com", nullptr, "!empty host"},
@@ -167,6 +175,7 @@ const Case kGeneral[] = {
     {"http://foo.0x4/", nullptr, "!invalid IPv4 address"},
     {"http://0..0x300/", nullptr, "!invalid IPv4 address"},
     {"http://1.2.3.4.5.com/", nullptr, "http://1.2.3.4.5.com/"},
+    {"http://0X7F.0.0.0X7G/", nullptr, "http://0x7f.0.0.0x7g/"},
     // IPv6.
     {"http://[::]/", nullptr, "http://[::]/"},
     {"http://[0:0:0:0:0:0:0:1]/", nullptr, "http://[::1]/"},
@@ -206,6 +215,10 @@ const Case kGeneral[] = {
     {"..", "file:///C:/", "file:///C:/"},
     {"x", "file:///a/b", "file:///a/x"},
     {"file:...", "http://www.example.com/test", "file:///..."},
+    {"\\\\server\\file", "file:///tmp/mock/path", "file://server/file"},
+    {"//", "file:///tmp/mock/path", "file:///"},
+    {"file:test", "file:///tmp/mock/path", "file:///tmp/mock/test"},
+    {"file://test", nullptr, "file://test/"},
     {"file://a%20b/", nullptr, "!invalid domain character"},
 };
 
