@@ -544,7 +544,7 @@ struct Codec<R> {
   template <class F, std::size_t... I>
   static bool at(std::size_t index, F&& f, std::index_sequence<I...>) {
     bool ok = false;
-    ((I == index ? (ok = f(std::integral_constant<std::size_t, I>{}), true) : false) || ...);
+    (void)((I == index ? (ok = f(std::integral_constant<std::size_t, I>{}), true) : false) || ...);
     return ok;
   }
 
