@@ -172,7 +172,9 @@ Plugin single_instance(SecondInstanceCallback callback) {
                   using boost::asio::local::stream_protocol;
                   auto acceptor = std::make_shared<stream_protocol::acceptor>(app.runtime().executor(),
                                                                               stream_protocol(), *fd);
-                  app.manage(std::make_shared<detail::SocketFile>(detail::SocketFile{path}));
+                  auto socket_file = std::make_shared<detail::SocketFile>();
+                  socket_file->path = path;  // removed when the application ends
+                  app.manage(std::move(socket_file));
                   app.runtime().spawn(detail::accept_loop(acceptor, app.handle(), callback));
                   return {};
                 }};

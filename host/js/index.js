@@ -1,0 +1,183 @@
+// The host's page-side API as an ES module: IPC commands, events, the current
+// window and windows created at run time. It wraps the `window.__HOST__`
+// bridge that the host installs at document start, so a page reaches native
+// code only through named commands and host events.
+
+function bridge() {
+  // `window` is one of this module's exports, so the global is reached through globalThis.
+  const h = globalThis.__HOST__;
+  if (!h) throw new Error('the host bridge is missing: this page is not running inside the host');
+  return h;
+}
+
+// ---- core ----
+
+/** Calls a command; resolves with its JSON value, rejects with its error text. */
+export function invoke(cmd, args = {}) {
+  try {
+    return bridge().invoke(cmd, args);
+  } catch (e) {
+    return Promise.reject(String(e.message || e));
+  }
+}
+
+export const core = { invoke };
+
+// ---- events ----
+
+/** Names of the events the host emits for windows. */
+export const HostEvent = Object.freeze({
+  WINDOW_RESIZED: 'host://resize',
+  WINDOW_MOVED: 'host://move',
+  WINDOW_CLOSE_REQUESTED: 'host://close-requested',
+  WINDOW_DESTROYED: 'host://destroyed',
+  WINDOW_FOCUS: 'host://focus',
+  WINDOW_BLUR: 'host://blur',
+  WINDOW_SCALE_FACTOR_CHANGED: 'host://scale-change',
+  WINDOW_CREATED: 'host://window-created',
+  WEBVIEW_CREATED: 'host://created',
+  WEBVIEW_ERROR: 'host://error',
+});
+
+/**
+ * Listens to `name`; resolves with a function that removes the listener.
+ * options.target: a window label (string) or {kind: 'Any'} / {kind: 'Window', label}.
+ */
+export function listen(name, handler, options) {
+  return bridge().listen(name, handler, options);
+}
+
+/** Like listen, but the listener is removed after its first event. */
+export function once(name, handler, options) {
+  return bridge().once(name, handler, options);
+}
+
+/** Emits to every window. */
+export function emit(name, payload) {
+  return bridge().emit(name, payload);
+}
+
+/** Emits to the windows of one label (or a target object). */
+export function emitTo(target, name, payload) {
+  return bridge().emitTo(target, name, payload);
+}
+
+export const event = { listen, once, emit, emitTo, HostEvent };
+
+// ---- windows ----
+
+export class Window {
+  constructor(label) {
+    this.label = label;
+  }
+
+  listen(name, handler) {
+    return listen(name, handler, { target: { kind: 'Window', label: this.label } });
+  }
+
+  once(name, handler) {
+    return once(name, handler, { target: { kind: 'Window', label: this.label } });
+  }
+
+  emit(name, payload) {
+    return emit(name, payload);
+  }
+
+  emitTo(target, name, payload) {
+    return emitTo(target, name, payload);
+  }
+
+  onResized(handler) {
+    return this.listen(HostEvent.WINDOW_RESIZED, handler);
+  }
+
+  onMoved(handler) {
+    return this.listen(HostEvent.WINDOW_MOVED, handler);
+  }
+
+  onFocusChanged(handler) {
+    return Promise.all([
+      this.listen(HostEvent.WINDOW_FOCUS, (e) => handler({ ...e, payload: true })),
+      this.listen(HostEvent.WINDOW_BLUR, (e) => handler({ ...e, payload: false })),
+    ]).then((fns) => () => fns.forEach((f) => f()));
+  }
+
+  onCloseRequested(handler) {
+    return this.listen(HostEvent.WINDOW_CLOSE_REQUESTED, handler);
+  }
+
+  // Window commands; each names the window it acts on.
+  #call(cmd, extra) {
+    return invoke(`plugin:window|${cmd}`, { label: this.label, ...extra });
+  }
+  isMaximized() { return this.#call('is_maximized'); }
+  minimize() { return this.#call('minimize'); }
+  maximize() { return this.#call('maximize'); }
+  unmaximize() { return this.#call('unmaximize'); }
+  toggleMaximize() { return this.#call('toggle_maximize'); }
+  show() { return this.#call('show'); }
+  hide() { return this.#call('hide'); }
+  close() { return this.#call('close'); }
+  setFocus() { return this.#call('set_focus'); }
+  startDragging() { return this.#call('start_dragging'); }
+  outerPosition() { return this.#call('outer_position'); }
+  outerSize() { return this.#call('outer_size'); }
+  innerSize() { return this.#call('inner_size'); }
+  scaleFactor() { return this.#call('scale_factor'); }
+  setSize(size) { return this.#call('set_size', { value: size }); }
+}
+
+export function getCurrentWindow() {
+  return new Window(bridge().label);
+}
+
+export const window = { Window, getCurrentWindow };
+
+// ---- windows created at run time ----
+
+export class WebviewWindow extends Window {
+  #local = new Map();
+
+  /**
+   * Asks the host for a new window `label` showing `options.url` (an
+   * application path). The outcome arrives as HostEvent.WEBVIEW_CREATED or
+   * HostEvent.WEBVIEW_ERROR (payload: the error text) on this object.
+   */
+  constructor(label, options = {}) {
+    super(label);
+    if (options.skip) return;
+    invoke('plugin:webview|create_webview_window', { options: { ...options, label } }).then(
+      () => this.#fire(HostEvent.WEBVIEW_CREATED, null),
+      (e) => this.#fire(HostEvent.WEBVIEW_ERROR, e),
+    );
+  }
+
+  #fire(name, payload) {
+    const hs = this.#local.get(name) || [];
+    this.#local.delete(name);
+    for (const h of hs) h({ event: name, id: 0, payload });
+  }
+
+  once(name, handler) {
+    if (name === HostEvent.WEBVIEW_CREATED || name === HostEvent.WEBVIEW_ERROR) {
+      const hs = this.#local.get(name) || [];
+      hs.push(handler);
+      this.#local.set(name, hs);
+      return Promise.resolve(() => {
+        const rest = (this.#local.get(name) || []).filter((h) => h !== handler);
+        this.#local.set(name, rest);
+      });
+    }
+    return super.once(name, handler);
+  }
+
+  static getByLabel(label) {
+    return new WebviewWindow(label, { skip: true });
+  }
+}
+
+export function getCurrentWebviewWindow() {
+  return WebviewWindow.getByLabel(bridge().label);
+}
+
+export const webviewWindow = { WebviewWindow, getCurrentWebviewWindow };

@@ -1,0 +1,26 @@
+# korvo_embed_assets(TARGET name DIR folder [DEPENDS targets-or-files...])
+#
+# Turns every file below `folder` into a static library `name` that defines
+#   host::AssetSet name();          (declared in the generated header "name.h")
+# with each file Brotli-compressed under its key ("/" + its path below the
+# folder), identical files stored once, and the SHA-256 hash of every script
+# in CSP source form. `name` must be a C++ identifier. The library links
+# korvo_assets (the host's asset serving), which must exist where it is linked.
+function(korvo_embed_assets)
+  cmake_parse_arguments(E "" "TARGET;DIR" "DEPENDS" ${ARGN})
+  if(NOT E_TARGET OR NOT E_DIR)
+    message(FATAL_ERROR "korvo_embed_assets: TARGET and DIR are required")
+  endif()
+  get_filename_component(dir "${E_DIR}" ABSOLUTE)
+  set(out "${CMAKE_CURRENT_BINARY_DIR}/${E_TARGET}.gen")
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS "${dir}/*")
+  add_custom_command(
+    OUTPUT "${out}/${E_TARGET}.cpp" "${out}/${E_TARGET}.h"
+    COMMAND embed-assets "${dir}" "${out}" "${E_TARGET}"
+    DEPENDS embed-assets ${files} ${E_DEPENDS}
+    COMMENT "Embedding the web assets of ${dir} as ${E_TARGET}"
+    VERBATIM)
+  add_library(${E_TARGET} STATIC "${out}/${E_TARGET}.cpp")
+  target_include_directories(${E_TARGET} PUBLIC "${out}")
+  target_link_libraries(${E_TARGET} PUBLIC korvo_assets)
+endfunction()
