@@ -90,6 +90,11 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   return TRUE;
 }
 
+// The page (or an automation client) asked to close its view: a close request.
+void on_view_close(WebKitWebView*, gpointer data) {
+  if (auto* w = ref_of(data); w->window) gtk_window_close(GTK_WINDOW(w->window));
+}
+
 void on_load_changed(WebKitWebView*, WebKitLoadEvent ev, gpointer data) {
   // A new document has no listeners yet.
   if (ev == WEBKIT_LOAD_COMMITTED) ref_of(data)->listeners.clear();
@@ -228,6 +233,7 @@ korvo::Result<std::shared_ptr<WindowRef>> build_native_window(AppCore& core, Web
                                             ucm, "settings", settings, "is-controlled-by-automation",
                                             core.automation ? TRUE : FALSE, nullptr));
   g_object_unref(settings);
+  g_object_unref(ucm);  // the view holds it from here on
   w->view = WEBKIT_WEB_VIEW(view);
   if (c.transparent) {
     GdkRGBA clear{0, 0, 0, 0};
@@ -239,6 +245,7 @@ korvo::Result<std::shared_ptr<WindowRef>> build_native_window(AppCore& core, Web
   }
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), w.get());
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), w.get());
+  g_signal_connect(view, "close", G_CALLBACK(on_view_close), w.get());
   gtk_container_add(GTK_CONTAINER(win), view);
 
   g_signal_connect(win, "delete-event", G_CALLBACK(on_delete), w.get());
