@@ -339,7 +339,8 @@ HttpResponse& HttpResponse::operator=(HttpResponse&&) noexcept = default;
 HttpResponse::~HttpResponse() {
   if (exchange_) {
     // The exchange lives on its strand; let it close there.
-    asio::post(exchange_->strand, [x = std::move(exchange_)] {
+    auto strand = exchange_->strand;
+    asio::post(strand, [x = std::move(exchange_)] {
       x->watchdog.cancel();
       if (!std::holds_alternative<std::monostate>(x->stream)) x->tcp_layer().close();
     });

@@ -209,7 +209,8 @@ WebSocketClient& WebSocketClient::operator=(WebSocketClient&& other) noexcept {
 
 WebSocketClient::~WebSocketClient() {
   if (!state_) return;
-  asio::post(state_->strand, [s = std::move(state_)] {
+  auto strand = state_->strand;
+  asio::post(strand, [s = std::move(state_)] {
     s->watchdog.cancel();
     s->inbox.close();
     s->drop();

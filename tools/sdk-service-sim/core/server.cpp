@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <ctime>
 #include <deque>
@@ -168,6 +169,7 @@ struct Server::Impl {
   std::set<std::shared_ptr<EventSession>> sessions;
   std::vector<ReceivedFrame> frames;
   bool stopped = false;
+  std::atomic<std::uint64_t> connections{0};
 
   void notify() { changed.notify_all(); }
 
@@ -197,6 +199,7 @@ awaitable<void> Server::Impl::accept_loop() {
 awaitable<void> Server::Impl::http_session(tcp::socket socket) {
   beast::tcp_stream stream(std::move(socket));
   beast::flat_buffer buffer;
+  const std::uint64_t connection = ++connections;
   for (;;) {
     http::request_parser<http::string_body> parser;
     parser.body_limit(boost::none);
@@ -204,7 +207,7 @@ awaitable<void> Server::Impl::http_session(tcp::socket socket) {
     if (rec) co_return;
     http::request<http::string_body> req = parser.release();
 
-    Request record{std::string(req.method_string()), std::string(req.target()), {}, req.body()};
+    Request record{std::string(req.method_string()), std::string(req.target()), {}, req.body(), connection};
     for (const auto& field : req) record.headers.emplace_back(field.name_string(), field.value());
 
     std::optional<Script> script;
@@ -285,7 +288,7 @@ awaitable<void> Server::Impl::answer_events(beast::tcp_stream& stream,
     co_return;
   }
   std::string target(req.target());
-  Request probe{"GET", target, {}, {}};
+  Request probe{"GET", target, {}, {}, 0};
   int refuse = 0;
   if (b.refuse_upgrade) refuse = b.refuse_status;
   else if (probe.query("token") != options.token) refuse = 401;

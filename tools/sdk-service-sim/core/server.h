@@ -45,6 +45,7 @@ struct Request {
   std::string target;   // the raw request target, exactly as received
   Headers headers;      // in the order received
   std::string body;     // raw body bytes
+  std::uint64_t connection = 0;  // which TCP connection carried it, numbered from 1
 
   // The target up to "?", still percent-encoded ("/api/v1/ext-sdk/a%2Fb").
   std::string path() const;

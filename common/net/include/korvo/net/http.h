@@ -11,6 +11,9 @@
 //     co_return korvo::error("failed with status: " + response->status_display());
 //   auto value = co_await response->json();
 //
+// With g++ 12, hand send() a named HttpRequest rather than a braced temporary
+// inside the co_await expression: that compiler destroys such temporaries twice.
+//
 // Failures are described the way every command reports them: a kind ("error
 // sending request", "error decoding response body", ...), " for url (<url>)" when
 // the failure concerns the request, and ": <cause>".

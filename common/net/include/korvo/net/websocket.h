@@ -15,6 +15,9 @@
 // not send a Pong of your own in reply). A Close frame from the peer is answered
 // and reported, and the next `next()` reports the end of the stream.
 //
+// With g++ 12, pass send() a named WsMessage, not a braced temporary inside the
+// co_await expression (that compiler destroys such temporaries twice).
+//
 // Error texts never contain the URL (its query may carry a token).
 
 #include <chrono>

@@ -1,0 +1,31 @@
+#include "korvo/net/percent.h"
+
+#include <gtest/gtest.h>
+
+#include "korvo/net/http.h"
+
+namespace korvo::net {
+namespace {
+
+TEST(PercentTest, EncodesAllButUnreservedAndDecodesBack) {
+  struct Case {
+    std::string in, out;
+  };
+  const std::vector<Case> cases = {
+      {"AZaz09-._~", "AZaz09-._~"},
+      {"a/b?c", "a%2Fb%3Fc"},
+      {"x&y=1#z+ %", "x%26y%3D1%23z%2B%20%25"},
+      {"\xC3\xA9\n", "%C3%A9%0A"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(encode_path_segment(c.in), c.out) << c.in;
+    EXPECT_EQ(encode_query_value(c.in), c.out) << c.in;
+    EXPECT_EQ(percent_decode(c.out), c.in) << c.out;
+  }
+  EXPECT_EQ(percent_decode("100%"), "100%");
+  EXPECT_EQ(percent_decode("%zz%4"), "%zz%4");
+}
+
+}  // namespace
+}  // namespace korvo::net

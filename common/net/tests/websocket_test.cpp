@@ -1,0 +1,184 @@
+#include "korvo/net/websocket.h"
+
+#include <gtest/gtest.h>
+
+#include "support.h"
+
+namespace korvo::net {
+namespace {
+
+using namespace std::chrono_literals;
+using boost::asio::awaitable;
+using testing::run;
+using testing::ServiceTest;
+using Kind = WsMessage::Kind;
+using Frame = sim::ReceivedFrame;
+
+class WebSocketTest : public ServiceTest {
+ protected:
+  std::size_t count(Frame::Kind kind, const std::string& payload) {
+    std::size_t n = 0;
+    for (const auto& f : sim().received_frames()) n += f.kind == kind && f.payload == payload;
+    return n;
+  }
+};
+
+// Connects, lets `act` make the service do something, then collects events
+// until the stream ends, fails, or `want` events have come.
+struct Seen {
+  std::vector<WsMessage> events;
+  std::optional<std::string> error;
+  bool ended = false;
+};
+
+awaitable<Result<Seen>> observe(std::string url, std::function<void()> act, std::size_t want = 100) {
+  auto ws = co_await WebSocketClient::connect(std::move(url), 5s);
+  if (!ws) co_return Error{ws.error()};
+  act();
+  Seen seen;
+  while (seen.events.size() < want) {
+    auto item = co_await ws->next();
+    if (!item) {
+      seen.error = item.error();
+      break;
+    }
+    if (!*item) {
+      seen.ended = true;
+      break;
+    }
+    seen.events.push_back(std::move(**item));
+  }
+  co_return seen;
+}
+
+TEST_F(WebSocketTest, FramesArriveAsDistinctEventsInOrder) {
+  auto seen = run(observe(sim().events_url(), [&] {
+    ASSERT_TRUE(sim().wait_until([&] { return sim().events_clients() == 1; }));
+    sim().push_text(R"({"processId":"p1"})");
+    sim().push_binary(std::string("\0\1\2\3\4", 5));
+    sim().push_ping("are you there");
+    sim().push_text("[SVR_LOG] [INFO] done");
+  }, 4));
+  ASSERT_TRUE(seen) << seen.error();
+  ASSERT_EQ(seen->events.size(), 4u);
+  EXPECT_EQ(seen->events[0].kind, Kind::text);
+  EXPECT_EQ(seen->events[0].payload, R"({"processId":"p1"})");
+  EXPECT_EQ(seen->events[1].kind, Kind::binary);
+  EXPECT_EQ(seen->events[1].payload.size(), 5u);
+  EXPECT_EQ(seen->events[2].kind, Kind::ping);
+  EXPECT_EQ(seen->events[2].payload, "are you there");
+  EXPECT_EQ(seen->events[3].payload, "[SVR_LOG] [INFO] done");
+}
+
+TEST_F(WebSocketTest, EachPingGetsExactlyOnePongWithItsPayload) {
+  auto seen = run(observe(sim().events_url(), [&] {
+    ASSERT_TRUE(sim().wait_until([&] { return sim().events_clients() == 1; }));
+    sim().push_ping("one");
+    sim().push_ping("two");
+    sim().push_text("after");
+  }, 3));
+  ASSERT_TRUE(seen) << seen.error();
+  ASSERT_TRUE(sim().wait_until([&] { return count(Frame::Kind::pong, "two") == 1; }));
+  std::this_thread::sleep_for(100ms);  // room for a stray second pong to show up
+  EXPECT_EQ(count(Frame::Kind::pong, "one"), 1u);
+  EXPECT_EQ(count(Frame::Kind::pong, "two"), 1u);
+}
+
+TEST_F(WebSocketTest, CloseFromServerIsReportedThenTheStreamEnds) {
+  auto seen = run(observe(sim().events_url(), [&] {
+    ASSERT_TRUE(sim().wait_until([&] { return sim().events_clients() == 1; }));
+    sim().push_close(1001, "going away");
+  }));
+  ASSERT_TRUE(seen) << seen.error();
+  ASSERT_EQ(seen->events.size(), 1u);
+  EXPECT_EQ(seen->events[0].kind, Kind::close);
+  ASSERT_TRUE(seen->events[0].close);
+  EXPECT_EQ(seen->events[0].close->code, 1001);
+  EXPECT_EQ(seen->events[0].close->reason, "going away");
+  EXPECT_TRUE(seen->ended);
+  EXPECT_FALSE(seen->error);
+}
+
+TEST_F(WebSocketTest, DroppedConnectionIsAReadError) {
+  auto seen = run(observe(sim().events_url(), [&] {
+    ASSERT_TRUE(sim().wait_until([&] { return sim().events_clients() == 1; }));
+    sim().drop_events();
+  }));
+  ASSERT_TRUE(seen) << seen.error();
+  EXPECT_TRUE(seen->events.empty());
+  ASSERT_TRUE(seen->error);
+  EXPECT_FALSE(seen->ended);
+}
+
+TEST_F(WebSocketTest, ClientSendsFramesAndClosesWithoutStatusCode) {
+  auto done = run([&]() -> awaitable<Result<bool>> {
+    auto ws = co_await WebSocketClient::connect(sim().events_url());
+    if (!ws) co_return Error{ws.error()};
+    WsMessage hello{Kind::text, "hello", std::nullopt};  // named: g++ 12 mishandles braced temporaries in co_await
+    auto sent = co_await ws->send(std::move(hello));
+    if (!sent) co_return Error{sent.error()};
+    co_await ws->close();
+    co_return true;
+  }());
+  ASSERT_TRUE(done) << done.error();
+  ASSERT_TRUE(sim().wait_until([&] { return count(Frame::Kind::close, "") == 1; }));
+  EXPECT_EQ(count(Frame::Kind::text, "hello"), 1u);
+  for (const auto& f : sim().received_frames()) {
+    if (f.kind == Frame::Kind::close) {
+      EXPECT_EQ(f.code, 0);
+    }
+  }
+  EXPECT_TRUE(sim().wait_until([&] { return sim().events_clients() == 0; }));
+}
+
+TEST_F(WebSocketTest, RefusedUpgradesFailWithTheStatusAndNeverTheToken) {
+  server_.reset();
+  start("s3cr&t tok/en");
+  const std::string token = sim().token();
+  const std::string good = sim().events_url();
+  const std::string wrong = "ws://127.0.0.1:" + std::to_string(sim().port()) + "/events?token=nope";
+  auto connect = [](std::string url) {
+    return run([&]() -> awaitable<Result<bool>> {
+      auto ws = co_await WebSocketClient::connect(url, 5s);
+      if (!ws) co_return Error{ws.error()};
+      co_return true;
+    }());
+  };
+
+  // The token travels encoded and the service reads it back unchanged.
+  EXPECT_TRUE(connect(good));
+  EXPECT_NE(sim().requests().back().target.find("token=s3cr%26t%20tok%2Fen"), std::string::npos);
+
+  auto bad_token = connect(wrong);
+  ASSERT_FALSE(bad_token);
+  EXPECT_EQ(bad_token.error(), "HTTP error: 401 Unauthorized");
+
+  sim().set_events_behaviour({true, 403, false});
+  auto refused = connect(good);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "HTTP error: 403 Forbidden");
+
+  sim().set_events_behaviour({false, 403, true});
+  auto started = std::chrono::steady_clock::now();
+  auto stalled = run([&]() -> awaitable<Result<bool>> {
+    auto ws = co_await WebSocketClient::connect(good, 300ms);
+    if (!ws) co_return Error{ws.error()};
+    co_return true;
+  }());
+  ASSERT_FALSE(stalled);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+  EXPECT_NE(stalled.error().find("timed out"), std::string::npos) << stalled.error();
+
+  server_.reset();
+  auto nobody = connect(good);
+  ASSERT_FALSE(nobody);
+  EXPECT_NE(nobody.error().find("Connection refused"), std::string::npos) << nobody.error();
+
+  for (const auto& text : {bad_token.error(), refused.error(), stalled.error(), nobody.error()}) {
+    EXPECT_EQ(text.find("s3cr"), std::string::npos) << text;
+    EXPECT_EQ(text.find("s3cr%26t"), std::string::npos) << text;
+  }
+}
+
+}  // namespace
+}  // namespace korvo::net
