@@ -120,9 +120,9 @@ korvo::Result<WindowConfig> window_config_from_options(const nlohmann::json& opt
     if (!c.is_array() || c.size() < 3 || c.size() > 4) return korvo::error(bad("backgroundColor", "[r, g, b, a]"));
     std::uint8_t ch[4] = {0, 0, 0, 255};
     for (size_t i = 0; i < c.size(); ++i) {
-      if (!c[i].is_number_unsigned() || c[i].get<unsigned>() > 255)
+      if (!c[i].is_number_integer() || c[i].get<std::int64_t>() < 0 || c[i].get<std::int64_t>() > 255)
         return korvo::error(bad("backgroundColor", "[r, g, b, a]"));
-      ch[i] = static_cast<std::uint8_t>(c[i].get<unsigned>());
+      ch[i] = static_cast<std::uint8_t>(c[i].get<std::int64_t>());
     }
     w.background_color = Rgba{ch[0], ch[1], ch[2], ch[3]};
   }

@@ -25,6 +25,11 @@ import urllib.request
 OPTS = None
 
 
+def read(path):
+    with open(path) as f:
+        return f.read()
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -173,6 +178,7 @@ class HostE2E(unittest.TestCase):
             ("fail", {}, {"err": "invalid args `why` for command `fail`: command fail missing required key why",
                           "type": "string"}),
             ("plugin:nothing|here", {}, {"err": "Command plugin:nothing|here not found", "type": "string"}),
+            ("drop", {}, {"err": "Command drop was dropped without an answer", "type": "string"}),
         ]
         for cmd, args, expected in cases:
             with self.subTest(cmd=cmd, args=args):
@@ -279,6 +285,25 @@ class HostE2E(unittest.TestCase):
         self.assertEqual(got["args"][1:], ["--hello", "world"])
         self.assertEqual(os.path.realpath(got["cwd"]), os.path.realpath(cwd))
         self.assertEqual(len(self.wd.handles()), len(set(self.wd.handles())))
+
+    def test_zz_last_window_closed_ends_the_process(self):
+        # Runs last: closes every window.
+        self.open_second()
+        (app_pid,) = [int(p) for p in read(f"/proc/{self.wd.proc.pid}/task/{self.wd.proc.pid}/children").split()]
+        for h in (type(self).second, self.main):
+            self.wd.switch(h)
+            self.wd.s("DELETE", "/window")
+            if h == type(self).second:
+                self.assertTrue(os.path.exists(f"/proc/{app_pid}"), "closing one of two windows ends nothing")
+        deadline = time.time() + 10
+        def gone():
+            try:
+                return read(f"/proc/{app_pid}/stat").split(")")[1].split()[0] in ("Z", "X")
+            except FileNotFoundError:
+                return True
+        while time.time() < deadline and not gone():
+            time.sleep(0.05)
+        self.assertTrue(gone(), "the process outlived its last window")
 
     # ---- origins ----
 

@@ -63,6 +63,8 @@ bool dispatch(host::Invocation& inv) {
                  {"visible", w->is_visible().ok() && w->is_visible().value()},
                  {"width", size ? size->width / (scale ? *scale : 1.0) : 0},
                  {"height", size ? size->height / (scale ? *scale : 1.0) : 0}});
+  } else if (cmd == "drop") {
+    // Taken and never answered: the host settles the page's call.
   } else if (cmd == "bytes_length") {
     if (!inv.bytes()) return inv.reject("expected a bytes payload"), true;
     inv.resolve(inv.bytes()->size());
