@@ -91,7 +91,7 @@ long long decimal_magnitude(std::string_view text) {
 std::string TextReader::error() const {
   if (!failed_) return {};
   // Line from 1; column = bytes between the line's start and the error index.
-  std::size_t at = static_cast<std::size_t>(std::max<std::ptrdiff_t>(error_at_, 0));
+  std::size_t at = static_cast<std::size_t>(error_at_ >= 0 ? error_at_ : p_ - begin_);
   std::string_view before(begin_, at);
   std::size_t line_start = before.rfind('\n');
   line_start = line_start == std::string_view::npos ? 0 : line_start + 1;
@@ -269,6 +269,30 @@ bool TextReader::scan_number(bool& is_float, std::uint64_t& value) {
     while (p_ != end_ && is_digit(*p_)) ++p_;
   }
   return true;
+}
+
+bool TextReader::skip_string() {
+  // Like read_string, without keeping the text or checking its UTF-8.
+  for (;;) {
+    while (p_ != end_ && (!kStringStop[static_cast<unsigned char>(*p_)] || static_cast<unsigned char>(*p_) >= 0x80))
+      ++p_;
+    if (p_ == end_) return fail_here("EOF while parsing a string");
+    char c = *p_++;
+    if (c == '"') return true;
+    if (c != '\\') return fail_here("control character (\\u0000-\\u001F) found while parsing a string");
+    if (p_ == end_) return fail_here("EOF while parsing a string");
+    char e = *p_++;
+    if (e == 'u') {
+      if (end_ - p_ < 4) {
+        p_ = end_;
+        return fail_here("EOF while parsing a string");
+      }
+      for (int k = 0; k < 4; ++k)
+        if (hex_digit(*p_++) < 0) return fail_here("invalid escape");
+    } else if (std::string_view("\"\\/bfnrt").find(e) == std::string_view::npos) {
+      return fail_here("invalid escape");
+    }
+  }
 }
 
 bool TextReader::read_number(bool positive, Number& n) {
@@ -463,7 +487,7 @@ bool TextReader::skip_value() {
       case 'n': eat(); if (!read_ident("ull")) return fail(false); break;
       case 't': eat(); if (!read_ident("rue")) return fail(false); break;
       case 'f': eat(); if (!read_ident("alse")) return fail(false); break;
-      case '"': eat(); if (!read_string(scratch_)) return fail(false); break;
+      case '"': eat(); if (!skip_string()) return fail(false); break;
       case '[':
       case '{':
         if (!enter()) return fail(false);
@@ -510,7 +534,7 @@ bool TextReader::skip_value() {
       c = peek();
       if (c != '"') return fail(c < 0 ? fail_peek("EOF while parsing an object") : fail_peek("key must be a string"));
       eat();
-      if (!read_string(scratch_) || !read_colon()) return fail(false);
+      if (!skip_string() || !read_colon()) return fail(false);
     }
   }
 }

@@ -120,6 +120,9 @@ TEST(CodecText, RecordReadingTable) {
       {R"({"text":"\q"})", "error: invalid escape at line 1 column 11"},
       {"{\"text\":\"\xff\"}", "error: invalid unicode code point at line 1 column 11"},
       {R"({"raw":1e999})", "error: number out of range at line 1 column 12"},
+      // Skipped members are checked for form only: any number, any bytes in strings.
+      {"{\"zz\":[\"\xff\",1e999]," + kFull.substr(1), kFullOut},
+      {R"({"zz":"\q"})", "error: invalid escape at line 1 column 9"},
   };
   for (const auto& row : rows) EXPECT_EQ(from_text<Sample>(row.input), row.expected) << row.input;
 }

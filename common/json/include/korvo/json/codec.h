@@ -158,6 +158,7 @@ class TextReader {
 
  private:
   bool read_escape(std::string& out);
+  bool skip_string();
   bool scan_number(bool& is_float, std::uint64_t& value);
 
   const char* begin_;
