@@ -104,6 +104,13 @@ awaitable<Result<void>> open(std::shared_ptr<WebSocketClient::State> s, std::str
   co_return Result<void>();
 }
 
+awaitable<Result<void>> open_or_drop(std::shared_ptr<WebSocketClient::State> s, std::string url,
+                                     std::optional<std::chrono::milliseconds> deadline) {
+  auto opened = co_await open(s, std::move(url), deadline);
+  if (!opened) s->drop();
+  co_return opened;
+}
+
 // Reads until the stream ends, handing every frame to next() in arrival order.
 awaitable<void> read_loop(std::shared_ptr<WebSocketClient::State> s) {
   WebSocketClient::State* raw = s.get();
@@ -141,6 +148,10 @@ awaitable<void> read_loop(std::shared_ptr<WebSocketClient::State> s) {
   s->ws.control_callback();
 }
 
+awaitable<void> close_handshake(std::shared_ptr<WebSocketClient::State> s, websocket::close_reason reason) {
+  co_await s->ws.async_close(reason, nothrow);
+}
+
 awaitable<Result<void>> write(std::shared_ptr<WebSocketClient::State> s, WsMessage m) {
   beast::error_code ec;
   switch (m.kind) {
@@ -168,10 +179,7 @@ awaitable<Result<void>> write(std::shared_ptr<WebSocketClient::State> s, WsMessa
         reason.code = m.close->code;
         reason.reason.assign(m.close->reason.data(), m.close->reason.size());
       }
-      asio::co_spawn(
-          s->strand,
-          [s, reason]() -> awaitable<void> { co_await s->ws.async_close(reason, nothrow); },
-          asio::detached);
+      asio::co_spawn(s->strand, close_handshake(s, reason), asio::detached);
       co_return Result<void>();
     }
   }
@@ -220,11 +228,8 @@ WebSocketClient::~WebSocketClient() {
 awaitable<Result<WebSocketClient>> WebSocketClient::connect(std::string url,
                                                             std::optional<std::chrono::milliseconds> deadline) {
   auto s = std::make_shared<State>(co_await asio::this_coro::executor);
-  auto opened = co_await detail::run_on(s->strand, open(s, std::move(url), deadline));
-  if (!opened) {
-    co_await asio::co_spawn(s->strand, [s]() -> awaitable<void> { s->drop(); co_return; }, use_awaitable);
-    co_return error(opened.error());
-  }
+  auto opened = co_await detail::run_on(s->strand, open_or_drop(s, std::move(url), deadline));
+  if (!opened) co_return error(opened.error());
   asio::co_spawn(s->strand, read_loop(s), asio::detached);
   co_return WebSocketClient(std::move(s));
 }
