@@ -557,52 +557,33 @@ bool read_any(TextReader& r, nlohmann::json& out) {
       return true;
     }
     case '[': {
-      if (!r.enter()) return false;
-      r.eat();
       out = nlohmann::json::array();
-      bool first = true;
-      bool ok = true;
-      for (;;) {
-        int has = r.next_element(first);
-        if (has <= 0) {
-          ok = has == 0;
-          break;
+      bool ok = read_nested(r, true, [&] {
+        bool first = true;
+        for (int has; (has = r.next_element(first)) != 0;) {
+          nlohmann::json e;
+          if (has < 0 || !read_any(r, e)) return false;
+          out.push_back(std::move(e));
         }
-        nlohmann::json e;
-        if (!read_any(r, e)) {
-          ok = false;
-          break;
-        }
-        out.push_back(std::move(e));
-      }
-      r.leave();
-      ok = r.end_array(ok);
+        return true;
+      });
       if (!ok) r.fix_position();
       return ok;
     }
     case '{': {
-      if (!r.enter()) return false;
-      r.eat();
       out = nlohmann::json::object();
-      bool first = true;
-      bool ok = true;
-      for (;;) {
+      bool ok = read_nested(r, false, [&] {
+        bool first = true;
         std::string_view key;
-        int has = r.next_key(first, key);
-        if (has <= 0) {
-          ok = has == 0;
-          break;
+        for (int has; (has = r.next_key(first, key)) != 0;) {
+          if (has < 0) return false;
+          std::string k(key);
+          nlohmann::json v;
+          if (!r.read_colon() || !read_any(r, v)) return false;
+          out[std::move(k)] = std::move(v);  // a repeated key keeps its last value
         }
-        std::string k(key);
-        nlohmann::json v;
-        if (!r.read_colon() || !read_any(r, v)) {
-          ok = false;
-          break;
-        }
-        out[std::move(k)] = std::move(v);
-      }
-      r.leave();
-      ok = r.end_object(ok);
+        return true;
+      });
       if (!ok) r.fix_position();
       return ok;
     }

@@ -171,6 +171,16 @@ class TextReader {
   std::string scratch_;
 };
 
+// Reads the array or object whose opening byte is next; body() reads what is inside.
+template <class F>
+bool read_nested(TextReader& r, bool array, F&& body) {
+  if (!r.enter()) return false;
+  r.eat();
+  bool ok = body();
+  r.leave();
+  return array ? r.end_array(ok) : r.end_object(ok);
+}
+
 // ---------------------------------------------------------------------------
 // Shared pieces of the codec
 
@@ -403,16 +413,7 @@ struct Codec<std::vector<T>> {
   static bool read(TextReader& r, std::vector<T>& out) {
     int c = r.peek();
     if (c < 0) return r.fail_peek("EOF while parsing a value");
-    bool ok = false;
-    if (c == '[') {
-      if (!r.enter()) return false;
-      r.eat();
-      ok = read_elements(r, out);
-      r.leave();
-      ok = r.end_array(ok);
-    } else {
-      r.invalid_type(expected());
-    }
+    bool ok = c == '[' ? read_nested(r, true, [&] { return read_elements(r, out); }) : r.invalid_type(expected());
     if (!ok) r.fix_position();
     return ok;
   }
@@ -476,22 +477,9 @@ struct Codec<R> {
   static bool read(TextReader& r, R& out) {
     int c = r.peek();
     if (c < 0) return r.fail_peek("EOF while parsing a value");
-    bool ok = false;
-    if (c == '[') {
-      if (!r.enter()) return false;
-      r.eat();
-      ok = read_array_form(r, out, Indices{});
-      r.leave();
-      ok = r.end_array(ok);
-    } else if (c == '{') {
-      if (!r.enter()) return false;
-      r.eat();
-      ok = read_object_form(r, out);
-      r.leave();
-      ok = r.end_object(ok);
-    } else {
-      r.invalid_type(expected());
-    }
+    bool ok = c == '['   ? read_nested(r, true, [&] { return read_array_form(r, out, Indices{}); })
+              : c == '{' ? read_nested(r, false, [&] { return read_object_form(r, out); })
+                         : r.invalid_type(expected());
     if (!ok) r.fix_position();
     return ok;
   }
