@@ -22,6 +22,9 @@ namespace sim::demo {
 
 using nlohmann::json;
 
+// The first path segment of the package repositories that the service serves itself.
+inline constexpr std::string_view kMirrorRoot = "packages";
+
 struct Answer {
   int status = 200;
   json body;

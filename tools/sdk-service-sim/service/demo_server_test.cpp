@@ -65,7 +65,7 @@ HttpAnswer http_call(std::uint16_t port, http::verb verb, const std::string& tar
   http::response<http::string_body> res;
   http::read(socket, buffer, res);
   return {static_cast<int>(res.result_int()), std::string(res[http::field::content_type]),
-          json::parse(res.body())};
+          res.body().empty() ? json() : json::parse(res.body())};
 }
 
 class ServedDemo : public ::testing::Test {
@@ -124,6 +124,17 @@ TEST_F(ServedDemo, AnswersOverHttpAndStreamsInstallProgressOnEvents) {
     progress.push_back(j["payload"]["progress"]);
   }
   EXPECT_EQ(progress, (std::vector<int>{0, 25, 50, 75, 100}));
+}
+
+TEST_F(ServedDemo, RepositoriesPointAtTheServerItself) {
+  const json urls = http_call(server_->port(), http::verb::get, "/api/v1/sdk-repository-infos").body["result"];
+  const std::string prefix = "http://127.0.0.1:" + std::to_string(server_->port()) + "/packages/";
+  ASSERT_EQ(urls.size(), 2u);
+  for (const json& url : urls) {
+    const std::string text = url;
+    ASSERT_EQ(text.rfind(prefix, 0), 0u) << text;
+    EXPECT_EQ(http_call(server_->port(), http::verb::head, text.substr(text.find("/packages/"))).status, 200);
+  }
 }
 
 // ---- the program -------------------------------------------------------------

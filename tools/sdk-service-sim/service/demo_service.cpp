@@ -143,6 +143,18 @@ DemoService::DemoService(std::string data_dir, DemoOptions options)
 DemoService::~DemoService() = default;
 
 void DemoService::attach(Server& server) {
+  {
+    // The repositories are served by this server itself, so that a client that
+    // resolves or probes them needs no network.
+    const std::string mirror = "http://127.0.0.1:" + std::to_string(server.port()) + "/" +
+                               std::string(demo::kMirrorRoot) + "/";
+    std::lock_guard lock(impl_->mu);
+    demo::DemoState& s = impl_->state;
+    s.platform_repository = mirror + "korvo_sdk/";
+    s.tv_repository = mirror + "korvo_sdk/tv/";
+    s.downloaded_from = s.platform_repository;
+    s.extension_base_url = mirror + "extensions/";
+  }
   set_event_sink([&server](const std::string& frame) { server.push_text(frame); });
   server.set_handler([this](const Request& r) { return handle(r); });
 }
@@ -161,6 +173,10 @@ Reply DemoService::handle(const Request& request) {
   using namespace demo;
   const std::vector<std::string> all = request.segments();
   const std::string shown = request.method + " " + request.path();
+  if (!all.empty() && all[0] == kMirrorRoot) {
+    if (request.method == "HEAD") return Reply{200, {{"Content-Type", "application/json"}}, ""};
+    if (request.method == "GET") return reply_of(success("Korvo package repository"));
+  }
   if (all.size() < 2 || all[0] != "api" || all[1] != "v1") {
     return reply_of(refuse(404, "No such endpoint: " + shown));
   }

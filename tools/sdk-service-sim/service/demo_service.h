@@ -45,7 +45,9 @@ class DemoService {
   DemoService(const DemoService&) = delete;
   DemoService& operator=(const DemoService&) = delete;
 
-  // Makes this service the server's default handler and its event source.
+  // Makes this service the server's default handler and its event source, and
+  // points the repository settings at package repositories that the server itself
+  // answers under "/packages/" (HEAD and GET), so no client needs the network.
   void attach(Server& server);
 
   // Where event frames go; attach() points it at the server's "/events".
