@@ -18,7 +18,10 @@ namespace fs = std::filesystem;
 struct TempProfile {
   std::string dir;
   TempProfile() {
-    std::string pattern = (fs::temp_directory_path() / "discovery-fuzz-XXXXXX").string();
+    // In memory where possible: every run writes and reads the files anew.
+    std::error_code ec;
+    fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+    std::string pattern = (base / "discovery-fuzz-XXXXXX").string();
     dir = mkdtemp(pattern.data());
     fs::create_directories(fs::path(dir) / "d" / "server");
     setenv("HOME", dir.c_str(), 1);
