@@ -5,6 +5,7 @@
 //     UiHandle app(ui);
 //     ... run a command with `app` ...
 //     EXPECT_EQ(ui->events()[0].name, "progress");
+// and run_command(body(...)) runs a task body to its end on a pool of its own.
 
 #include <chrono>
 #include <condition_variable>
@@ -14,6 +15,13 @@
 #include <string>
 #include <vector>
 
+#include <optional>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include "commands.h"
 #include "progress.h"
 
 namespace stowline {
@@ -80,5 +88,19 @@ class RecordingUi : public UiSink {
   std::vector<Event> events_;
   std::vector<Notification> notifications_;
 };
+
+namespace detail {
+inline host::Task<void> keep_result(std::optional<CommandResult>& out, CommandTask task) {
+  out.emplace(co_await std::move(task));
+}
+}  // namespace detail
+
+// Runs a command task to its end on a single worker of its own and gives its answer.
+inline CommandResult run_command(CommandTask task) {
+  boost::asio::thread_pool pool(1);
+  std::optional<CommandResult> out;
+  boost::asio::co_spawn(pool, detail::keep_result(out, std::move(task)), boost::asio::use_future).get();
+  return std::move(*out);
+}
 
 }  // namespace stowline

@@ -4,7 +4,6 @@
 #include <mutex>
 #include <tuple>
 #include <unordered_map>
-#include <variant>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -194,26 +193,44 @@ std::string printable_events_url(std::uint16_t port) {
   return "ws://127.0.0.1:" + std::to_string(port) + "/events?token=***";
 }
 
-host::Task<void> pump_event_socket(UiHandle app, korvo::net::WebSocketClient socket, MessageReceiver outgoing) {
-  using namespace asio::experimental::awaitable_operators;
+namespace {
+
+// Incoming: every frame, in arrival order, until the connection is over.
+host::Task<void> relay_incoming(const UiHandle& app, korvo::net::WebSocketClient& socket) {
   for (;;) {
-    auto first = co_await (socket.next() || outgoing.ready());
-    if (first.index() == 0) {
-      if (!on_incoming(app, std::get<0>(first))) co_return;
-      continue;
-    }
+    auto incoming = co_await socket.next();
+    if (!on_incoming(app, incoming)) co_return;
+  }
+}
+
+// Outgoing: every queued message, until the channel ends or a send fails.
+host::Task<void> send_outgoing(korvo::net::WebSocketClient& socket, MessageReceiver& outgoing) {
+  for (;;) {
     bool closed = false;
     auto message = outgoing.try_receive(closed);
     if (closed) {
       trace_line("Message channel closed");
       co_return;
     }
-    if (!message) continue;
+    if (!message) {
+      co_await outgoing.ready();
+      auto state = co_await asio::this_coro::cancellation_state;
+      if (state.cancelled() != asio::cancellation_type::none) co_return;
+      continue;
+    }
     if (auto sent = co_await socket.send(std::move(*message)); !sent) {
       error_line("Failed to send message: " + sent.error());
       co_return;
     }
   }
+}
+
+}  // namespace
+
+host::Task<void> pump_event_socket(UiHandle app, korvo::net::WebSocketClient socket, MessageReceiver outgoing) {
+  // Both directions run side by side; when either one is over, so is the other.
+  using namespace asio::experimental::awaitable_operators;
+  co_await (relay_incoming(app, socket) || send_outgoing(socket, outgoing));
 }
 
 host::Task<void> run_event_socket(ConnectionRegistry registry, ConnConfigSource read_config) {
