@@ -149,6 +149,7 @@ TEST(Discovery, ReadersTable) {
 TEST(Discovery, EmptyUrlJoinsDifferently) {
   // The command reader concatenates ("" + "/server/conn.json": the root); the socket
   // reader joins paths ("server/conn.json": below the working directory).
+  if (fs::exists("/server/conn.json")) GTEST_SKIP() << "this machine has a /server/conn.json";
   TempHome home;
   home.write(".korvo.path.config", R"({"url":""})");
   EXPECT_EQ(resolve_data_dir(home.dir()), "");
