@@ -268,8 +268,17 @@ awaitable<Result<std::shared_ptr<HttpResponse::Exchange>>> exchange(std::shared_
     return error(for_url("error sending request", request.url, x->cause(ec)));
   };
 
-  auto [rec, endpoints] = co_await x->resolver.async_resolve(u.host, std::to_string(u.port), nothrow);
-  if (rec) co_return send_error(rec);
+  // An address literal (the service's 127.0.0.1) needs no resolver round trip.
+  tcp::resolver::results_type endpoints;
+  beast::error_code literal_ec;
+  auto address = asio::ip::make_address(u.host, literal_ec);
+  if (!literal_ec) {
+    endpoints = tcp::resolver::results_type::create(tcp::endpoint(address, u.port), u.host, std::to_string(u.port));
+  } else {
+    auto [rec, found] = co_await x->resolver.async_resolve(u.host, std::to_string(u.port), nothrow);
+    if (rec) co_return send_error(rec);
+    endpoints = std::move(found);
+  }
 
   if (u.tls) {
     auto& ctx = x->tls_context.emplace(ssl::context::tls_client);
