@@ -268,13 +268,8 @@ awaitable<Result<std::shared_ptr<HttpResponse::Exchange>>> exchange(std::shared_
     return error(for_url("error sending request", request.url, x->cause(ec)));
   };
 
-  // An address literal (the service's 127.0.0.1) needs no resolver round trip.
-  tcp::resolver::results_type endpoints;
-  beast::error_code literal_ec;
-  auto address = asio::ip::make_address(u.host, literal_ec);
-  if (!literal_ec) {
-    endpoints = tcp::resolver::results_type::create(tcp::endpoint(address, u.port), u.host, std::to_string(u.port));
-  } else {
+  auto endpoints = detail::literal_endpoint(u.host, u.port);
+  if (!endpoints) {
     auto [rec, found] = co_await x->resolver.async_resolve(u.host, std::to_string(u.port), nothrow);
     if (rec) co_return send_error(rec);
     endpoints = std::move(found);
@@ -294,7 +289,7 @@ awaitable<Result<std::shared_ptr<HttpResponse::Exchange>>> exchange(std::shared_
   }
   if (x->timed_out) co_return send_error(asio::error::operation_aborted);
 
-  auto [cec, ep] = co_await x->tcp_layer().async_connect(endpoints, nothrow);
+  auto [cec, ep] = co_await x->tcp_layer().async_connect(*endpoints, nothrow);
   if (cec) co_return send_error(cec);
 
   http::request<http::string_body> req{verb_of(request.method), u.target, 11};

@@ -121,6 +121,15 @@ korvo::Result<ParsedUrl> parse_url(std::string_view url) {
   return out;
 }
 
+std::optional<boost::asio::ip::tcp::resolver::results_type> literal_endpoint(const std::string& host,
+                                                                              std::uint16_t port) {
+  boost::system::error_code ec;
+  auto address = boost::asio::ip::make_address(host, ec);
+  if (ec) return std::nullopt;
+  return boost::asio::ip::tcp::resolver::results_type::create(boost::asio::ip::tcp::endpoint(address, port), host,
+                                                              std::to_string(port));
+}
+
 std::string describe(const boost::system::error_code& ec) {
   if (ec == boost::asio::error::eof) return "connection closed before message completed";
   return ec.message();

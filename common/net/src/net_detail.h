@@ -8,6 +8,7 @@
 #include <optional>
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/system/error_code.hpp>
@@ -30,6 +31,11 @@ struct ParsedUrl {
 
 // Splits an absolute http(s)/ws(s) URL. The error names what is wrong, never the URL.
 korvo::Result<ParsedUrl> parse_url(std::string_view url);
+
+// The endpoint of an address literal such as "127.0.0.1", which needs no
+// resolver round trip; nullopt for a host name.
+std::optional<boost::asio::ip::tcp::resolver::results_type> literal_endpoint(const std::string& host,
+                                                                              std::uint16_t port);
 
 // The text of a transport error as it appears after ": " in a failure description.
 std::string describe(const boost::system::error_code& ec);

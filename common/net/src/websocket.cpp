@@ -85,9 +85,13 @@ awaitable<Result<void>> open(std::shared_ptr<WebSocketClient::State> s, std::str
   const detail::ParsedUrl& u = *parsed;
   if (deadline) s->arm(*deadline, s);
 
-  auto [rec, endpoints] = co_await s->resolver.async_resolve(u.host, std::to_string(u.port), nothrow);
-  if (rec || s->timed_out) co_return error("IO error: " + s->cause(rec));
-  auto [cec, ep] = co_await beast::get_lowest_layer(s->ws).async_connect(endpoints, nothrow);
+  auto endpoints = detail::literal_endpoint(u.host, u.port);
+  if (!endpoints) {
+    auto [rec, found] = co_await s->resolver.async_resolve(u.host, std::to_string(u.port), nothrow);
+    if (rec || s->timed_out) co_return error("IO error: " + s->cause(rec));
+    endpoints = std::move(found);
+  }
+  auto [cec, ep] = co_await beast::get_lowest_layer(s->ws).async_connect(*endpoints, nothrow);
   if (cec) co_return error("IO error: " + s->cause(cec));
 
   // The upgrade request carries only what RFC 6455 asks for.

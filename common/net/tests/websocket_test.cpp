@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
+#include <boost/beast/websocket.hpp>
+
 #include "support.h"
 
 namespace korvo::net {
@@ -178,6 +183,35 @@ TEST_F(WebSocketTest, RefusedUpgradesFailWithTheStatusAndNeverTheToken) {
     EXPECT_EQ(text.find("s3cr"), std::string::npos) << text;
     EXPECT_EQ(text.find("s3cr%26t"), std::string::npos) << text;
   }
+}
+
+TEST(WebSocketCloseTest, CloseGivesUpOnAPeerThatNeverAnswers) {
+  namespace asio = boost::asio;
+  using tcp = asio::ip::tcp;
+  asio::io_context peer_ioc;
+  tcp::acceptor acceptor(peer_ioc, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+  const auto port = acceptor.local_endpoint().port();
+  std::promise<void> release;
+  std::thread peer([&] {
+    tcp::socket socket(peer_ioc);
+    acceptor.accept(socket);
+    boost::beast::websocket::stream<tcp::socket> ws(std::move(socket));
+    ws.accept();
+    release.get_future().wait();  // never reads, so the Close frame goes unanswered
+  });
+
+  auto started = std::chrono::steady_clock::now();
+  auto closed = run([&]() -> awaitable<Result<bool>> {
+    auto ws = co_await WebSocketClient::connect("ws://127.0.0.1:" + std::to_string(port) + "/events", 5s);
+    if (!ws) co_return Error{ws.error()};
+    co_await ws->close(std::nullopt, 200ms);
+    co_return true;
+  }());
+  auto elapsed = std::chrono::steady_clock::now() - started;
+  release.set_value();
+  peer.join();
+  ASSERT_TRUE(closed) << closed.error();
+  EXPECT_LT(elapsed, 2s);
 }
 
 }  // namespace
