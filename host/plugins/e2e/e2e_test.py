@@ -1,0 +1,329 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the host's plug-ins: plugins_testapp's real windows
+driven through WebKitWebDriver, with the grant table of its main.cpp and the
+test seam (dialog answers, recorded URL launches and window moves).
+
+    e2e_test.py --app PATH --driver PATH [unittest args]
+
+Runs under Xvfb (re-executes itself under xvfb-run when there is no display).
+"""
+
+import argparse
+import base64
+import hashlib
+import os
+import shutil
+import socket
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testapp"))
+from e2e_test import WebDriver  # noqa: E402  (the host's WebDriver client)
+
+OPTS = None
+
+CALL = """
+window.call(arguments[0], arguments[1]).then((v) => done({ ok: v }), (e) => done({ err: e }));
+"""
+
+
+
+class EchoServer:
+    """A WebSocket server that echoes text frames (RFC 6455, just enough)."""
+
+    def __init__(self):
+        self.sock = socket.socket()
+        self.sock.bind(("127.0.0.1", 0))
+        self.sock.listen()
+        self.port = self.sock.getsockname()[1]
+        threading.Thread(target=self._serve, daemon=True).start()
+
+    def _serve(self):
+        while True:
+            try:
+                conn, _ = self.sock.accept()
+            except OSError:
+                return
+            threading.Thread(target=self._client, args=(conn,), daemon=True).start()
+
+    @staticmethod
+    def _read(conn, n):
+        data = b""
+        while len(data) < n:
+            chunk = conn.recv(n - len(data))
+            if not chunk:
+                raise ConnectionError
+            data += chunk
+        return data
+
+    def _client(self, conn):
+        try:
+            head = b""
+            while b"\r\n\r\n" not in head:
+                head += conn.recv(1024)
+            key = [l.split(b":", 1)[1].strip() for l in head.split(b"\r\n") if l.lower().startswith(b"sec-websocket-key")][0]
+            accept = base64.b64encode(hashlib.sha1(key + b"258EAFA5-E914-47DA-95CA-C5AB0DC85B11").digest())
+            conn.sendall(b"HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                         b"Sec-WebSocket-Accept: " + accept + b"\r\n\r\n")
+            while True:
+                b0, b1 = self._read(conn, 2)
+                n = b1 & 0x7F
+                if n == 126:
+                    n = int.from_bytes(self._read(conn, 2), "big")
+                elif n == 127:
+                    n = int.from_bytes(self._read(conn, 8), "big")
+                mask = self._read(conn, 4)
+                payload = bytes(c ^ mask[i % 4] for i, c in enumerate(self._read(conn, n)))
+                opcode = b0 & 0x0F
+                if opcode == 8:
+                    conn.sendall(bytes([0x88, len(payload)]) + payload)
+                    return
+                if opcode == 1 and len(payload) < 126:
+                    conn.sendall(bytes([0x81, len(payload)]) + payload)
+        except (ConnectionError, OSError, IndexError):
+            pass
+        finally:
+            conn.close()
+
+    def close(self):
+        self.sock.close()
+
+
+class PluginsE2E(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp(prefix="plugins-e2e-")
+        runtime = os.path.join(cls.tmp, "run")
+        os.mkdir(runtime, 0o700)
+        cls.env = dict(os.environ, HOME=cls.tmp, XDG_RUNTIME_DIR=runtime,
+                       XDG_DATA_HOME=os.path.join(cls.tmp, "data"),
+                       XDG_CONFIG_HOME=os.path.join(cls.tmp, "config"),
+                       XDG_CACHE_HOME=os.path.join(cls.tmp, "cache"),
+                       XDG_STATE_HOME=os.path.join(cls.tmp, "state"),
+                       # No notification service: the session bus is not there.
+                       DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(cls.tmp, "no-bus"))
+        cls.wd = WebDriver(OPTS.driver, OPTS.app, cls.env)
+        assert cls.wd.wait_for("return window.pageReady === true", 20), "main page did not load"
+        cls.main = cls.wd.handles()[0]
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.wd.quit()
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    def setUp(self):
+        self.wd.switch(self.main)
+        self.assertTrue(self.wd.wait_for("return window.pageReady === true"))
+
+    def call(self, cmd, args=None):
+        return self.wd.run_async(CALL, cmd, {} if args is None else args)
+
+    def page(self, script):
+        """Runs `script` (an expression giving a promise) in the page: {ok} or {err}."""
+        return self.wd.run_async(f"Promise.resolve().then(() => {script}).then("
+                                 "(v) => done({ ok: v === undefined ? null : v }), (e) => done({ err: String(e) }));")
+
+    def seam(self):
+        return self.call("seam_log")["ok"]
+
+    # ---- the gate ----
+
+    def test_gate_refuses_admits_and_names_unsupported_commands(self):
+        cases = [
+            ("plugin:window|set_fullscreen", {"label": "main"}, {"err": "Command plugin:window|set_fullscreen not allowed by ACL"}),
+            ("plugin:window|hide", {"label": "main"}, {"err": "Command plugin:window|hide not allowed by ACL"}),  # denied
+            ("plugin:fs|write_file", {"path": "/tmp/x"}, {"err": "Command plugin:fs|write_file not allowed by ACL"}),
+            ("plugin:tray|new", {}, {"err": "Command plugin:tray|new is not supported by this host"}),
+            ("plugin:tray|new", {}, {"err": "Command plugin:tray|new is not supported by this host"}),
+            ("echo", {"a": 1}, {"ok": {"a": 1}}),  # the program's own commands need no grant
+        ]
+        for cmd, args, expected in cases:
+            with self.subTest(cmd=cmd):
+                self.assertEqual(self.call(cmd, args), expected)
+
+    def test_admitted_window_commands_act_on_the_real_window(self):
+        self.assertEqual(self.call("plugin:window|set_title", {"label": "main", "value": "Renamed"}), {"ok": None})
+        self.assertEqual(self.call("plugin:window|title", {"label": "main"}), {"ok": "Renamed"})
+        self.assertEqual(self.call("plugin:window|set_size",
+                                   {"label": "main", "value": {"type": "Logical", "width": 640, "height": 420}}),
+                         {"ok": None})
+        self.assertTrue(self.wd.wait_for("return window.innerWidth === 640 && window.innerHeight === 420"))
+        self.assertEqual(self.call("plugin:window|inner_size", {"label": "main"}), {"ok": {"width": 640, "height": 420}})
+
+    def test_window_without_grants_calls_no_host_command(self):
+        before = set(self.wd.handles())
+        res = self.wd.run_async("""
+          window.call('plugin:webview|create_webview_window',
+                      { options: { label: 'third', url: 'index.html', width: 400, height: 300 } })
+            .then(() => done('created'), (e) => done('error: ' + e));
+        """)
+        self.assertEqual(res, "created")
+        deadline = time.time() + 10
+        while time.time() < deadline and not set(self.wd.handles()) - before:
+            time.sleep(0.05)
+        (third,) = set(self.wd.handles()) - before
+        self.wd.switch(third)
+        try:
+            self.assertTrue(self.wd.wait_for("return window.pageReady === true"))
+            self.assertEqual(self.call("plugin:window|title", {"label": "third"}),
+                             {"err": "Command plugin:window|title not allowed by ACL"})
+            self.assertEqual(self.call("echo", {"x": True}), {"ok": {"x": True}})
+        finally:
+            self.wd.switch(self.main)
+            self.call("plugin:window|close", {"label": "third"})
+
+    # ---- drag regions ----
+
+    def actions(self, element, presses):
+        pointer = [{"type": "pointerMove", "origin": element, "x": 0, "y": 0}]
+        for _ in range(presses):
+            pointer += [{"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]
+        self.wd.s("POST", "/actions", {"actions": [
+            {"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": pointer}]})
+        self.wd.s("DELETE", "/actions")
+
+    def element(self, css):
+        return self.wd.s("POST", "/element", {"using": "css selector", "value": css})  # a web element object
+
+    def test_drag_region_moves_and_double_press_toggles_once(self):
+        bar, caption = self.element("#bar"), self.element("#caption")
+        start = self.seam()
+        self.actions(bar, 1)
+        self.assertTrue(self.wait_seam(lambda s: len(s["moves"]) == len(start["moves"]) + 1))
+        self.assertEqual(self.seam()["moves"][-1], "main")
+
+        # A press on a child of the region is the child's.
+        self.actions(caption, 1)
+        time.sleep(0.5)
+        self.assertEqual(len(self.seam()["moves"]), len(start["moves"]) + 1)
+
+        self.actions(bar, 2)
+        self.assertTrue(self.wait_seam(lambda s: len(s["toggles"]) == len(start["toggles"]) + 1))
+        time.sleep(0.5)
+        after = self.seam()
+        self.assertEqual(after["toggles"][len(start["toggles"]):], ["main"])
+        self.assertEqual(len(after["moves"]), len(start["moves"]) + 2)  # the first press of the pair
+
+    def wait_seam(self, test, timeout=10):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if test(self.seam()):
+                return True
+            time.sleep(0.05)
+        return False
+
+    # ---- dialog ----
+
+    def test_dialog_answers_through_the_seam(self):
+        self.call("seam_answer", {"answer": "/home/user/key.p12"})
+        got = self.page("plugins.dialog.open({ multiple: false, directory: false, "
+                        "filters: [{ name: 'Certificate', extensions: ['p12', 'pfx'] }] })")
+        self.assertEqual(got, {"ok": "/home/user/key.p12"})
+        shown = self.seam()["dialogs"][-1]
+        self.assertEqual(shown["dialog"], "open")
+        self.assertEqual(shown["filters"], [{"name": "Certificate", "extensions": ["p12", "pfx"]}])
+        self.assertFalse(shown["multiple"])
+
+        self.assertEqual(self.page("plugins.dialog.open()"), {"ok": None})  # cancelled
+        self.call("seam_answer", {"answer": True})
+        self.assertEqual(self.page("plugins.dialog.confirm('Delete it?', { title: 'Delete', kind: 'warning' })"),
+                         {"ok": True})
+        self.assertEqual(self.seam()["dialogs"][-1]["buttons"], "OkCancel")
+        bad = self.page("plugins.dialog.open({ filters: [{ name: 'x' }] })")
+        self.assertIn("filters", bad["err"])
+
+    # ---- opener, HTTP, notification ----
+
+    def test_opener_checks_its_scope_first(self):
+        self.assertEqual(self.page("plugins.opener.openUrl('https://issues.example.org/new')"), {"ok": None})
+        self.assertEqual(self.seam()["urls"][-1], "https://issues.example.org/new")
+        for url in ("file:///etc/passwd", "javascript:alert(1)", "smb://server/share"):
+            with self.subTest(url=url):
+                self.assertEqual(self.page(f"plugins.opener.openUrl({url!r})"), {"err": f"Not allowed to open url {url}"})
+        self.assertNotIn("file:///etc/passwd", self.seam()["urls"])
+
+    def test_http_without_scope_refuses_every_url(self):
+        self.assertEqual(self.page("plugins.http.fetch('http://127.0.0.1:9/x')"),
+                         {"err": "URL not allowed by scope: http://127.0.0.1:9/x"})
+
+    def test_notification_without_a_service_is_a_failure_line(self):
+        got = self.page("plugins.notification.sendNotification({ title: 'Korvo', body: 'done' })")
+        self.assertTrue(got.get("err", "").startswith("Failed to send notification: "), got)
+        line = self.call("notify_native")["ok"]
+        self.assertTrue(line.startswith("Failed to send notification: "), line)
+        self.assertTrue(self.wd.run("return window.pageReady === true"))  # still running
+
+    # ---- file system and the application directories ----
+
+    def test_file_system_inside_the_application_directories(self):
+        local = self.call("app_dirs")["ok"]["localData"]
+        self.assertEqual(local, os.path.join(self.tmp, "data", "org.korvo.plugins-testapp"))
+        sub = local + "/notes"
+        self.assertEqual(self.page(f"plugins.fs.mkdir({sub!r}, {{ recursive: true }})"), {"ok": None})
+        self.assertTrue(os.path.isdir(sub))
+        with open(os.path.join(sub, "a.txt"), "w") as f:
+            f.write("text")
+        self.assertEqual(self.page(f"plugins.fs.readTextFile({sub + '/a.txt'!r})"), {"ok": "text"})
+        self.assertEqual(self.page(f"plugins.fs.exists({sub + '/b.txt'!r})"), {"ok": False})
+        names = self.page(f"plugins.fs.readDir({sub!r}).then((l) => l.map((e) => e.name))")
+        self.assertEqual(names, {"ok": ["a.txt"]})
+        # The web view keeps its data below the local data folder, which the scope denies.
+        self.wd.run("localStorage.setItem('k', 'v')")
+        self.assertTrue(os.path.isdir(os.path.join(local, "EBWebView")))
+        for path in (local + "/EBWebView/storage", sub + "/../../../secret", "/etc/hostname", "relative/path"):
+            with self.subTest(path=path):
+                self.assertEqual(self.page(f"plugins.fs.exists({path!r})"), {"err": f"Path not allowed by scope: {path}"})
+
+    # ---- WebSocket ----
+
+    def test_websocket_connect_send_close(self):
+        server = EchoServer()
+        try:
+            got = self.wd.run_async(f"""
+              plugins.websocket.WebSocket.connect('ws://127.0.0.1:{server.port}/').then(async (ws) => {{
+                const seen = [];
+                ws.addListener((m) => {{ seen.push(m); if (m.type === 'Text') {{ ws.disconnect().then(() => done(seen)); }} }});
+                await ws.send('hello');
+              }}, (e) => done('error: ' + e));
+            """)
+            self.assertEqual(got, [{"type": "Text", "data": "hello"}])
+        finally:
+            server.close()
+
+    # ---- injected page scripts ----
+
+    def test_page_scripts_run_first_in_the_top_frame_on_every_load(self):
+        first = {"host": "object", "api": "object", "ext": True, "dragRegions": True}
+        self.assertEqual(self.wd.run("return window.firstScript"), first)
+        self.assertTrue(self.wd.wait_for("return window.frameSaw !== undefined"))
+        self.assertEqual(self.wd.run("return window.frameSaw"), {"api": "undefined", "dragRegions": False})
+        self.assertEqual(self.wd.run("""
+          try { window.__TEST_API__.ext = 1; } catch (e) {}
+          try { delete window.__TEST_API__.ext; } catch (e) {}
+          return [window.__TEST_API__.ext.loaded, Object.keys(window.__TEST_API__).includes('ext')];
+        """), [True, False])
+        loads = self.wd.run("return window.loads")
+        self.wd.run("window.pageReady = false; location.reload()")
+        self.assertTrue(self.wd.wait_for("return window.pageReady === true && window.loads === arguments[0]" .replace(
+            "arguments[0]", str(loads + 1))))
+        self.assertEqual(self.wd.run("return window.firstScript"), first)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--app", required=True)
+    parser.add_argument("--driver", required=True)
+    global OPTS
+    OPTS, rest = parser.parse_known_args()
+    OPTS.app = os.path.abspath(OPTS.app)
+    if not os.environ.get("DISPLAY") and shutil.which("xvfb-run") and not os.environ.get("PLUGINS_E2E_XVFB"):
+        os.environ["PLUGINS_E2E_XVFB"] = "1"
+        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1600x1000x24", sys.executable] + sys.argv)
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
