@@ -63,6 +63,10 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
           std::function<korvo::Result<void>(App&)> setup, std::vector<WindowHook> window_hooks);
 
   AppHandle handle() { return AppHandle(shared_from_this()); }
+  // For host-side plug-ins: the native record behind a window handle (its
+  // GTK objects are for the UI thread only; check `alive` there first).
+  static std::shared_ptr<WindowRef> ref_of(const Window& w) { return w.ref_; }
+  static std::shared_ptr<AppCore> core_of(const AppHandle& h) { return h.core_; }
   Window window_handle(const std::shared_ptr<WindowRef>& w) { return Window(w, w->label); }
   Invocation make_invocation(std::string command, nlohmann::json args,
                              std::optional<std::vector<std::uint8_t>> bytes, std::string label,
