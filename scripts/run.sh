@@ -1,22 +1,53 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts the simulated SDK service with a
 # temporary home folder, and opens stowline connected to it.
+#
+# stowline finds the service through files in the user's profile folder. Its
+# commands take that folder from HOME, but its event client asks the password
+# database for the user's home directory. So that both find the simulated
+# service without touching the real home directory, stowline runs with HOME set
+# to the temporary folder and with nss_wrapper answering the password-database
+# lookup from a one-line passwd file whose home directory is that same folder.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)"
+cmake --build build -j "$(nproc)" --target sdk-service-sim stowline
+
+sim=build/tools/sdk-service-sim/sdk-service-sim
+app=build/apps/stowline/native/stowline
+for f in "$sim" "$app"; do
+  [[ -x "$f" ]] || { echo "missing after the build: $f" >&2; exit 1; }
+done
 
 home=$(mktemp -d)
-sim=$(find build -name sdk-service-sim -type f -executable | head -n 1)
-app=$(find build -name stowline -type f -executable | head -n 1)
-if [[ -z "$sim" || -z "$app" ]]; then
-  echo "this checkout does not build the simulated service and stowline yet" >&2
-  exit 1
-fi
-"$sim" --home "$home" &
+sim_pid=
+cleanup() {
+  [[ -n "$sim_pid" ]] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+  rm -rf "$home"
+}
+trap cleanup EXIT
+
+"$sim" --home "$home" >"$home/service.log" 2>&1 &
 sim_pid=$!
-trap 'kill $sim_pid 2>/dev/null; rm -rf "$home"' EXIT
-for _ in $(seq 50); do [[ -f "$home/.korvo.path.config" ]] && break; sleep 0.1; done
-HOME="$home" "$app"
+for _ in $(seq 100); do
+  [[ -f "$home/.korvo.path.config" ]] && break
+  kill -0 "$sim_pid" 2>/dev/null || { cat "$home/service.log" >&2; exit 1; }
+  sleep 0.1
+done
+echo "simulated SDK service on port $(head -n 1 "$home/service.log"), home $home"
+
+# The password database as the event client will see it: this user, with the
+# temporary folder as home directory.
+uid=$(id -u) gid=$(id -g) user=$(id -un)
+printf '%s:x:%s:%s:%s:%s:/bin/sh\n' "$user" "$uid" "$gid" "$user" "$home" >"$home/passwd"
+printf '%s:x:%s:\n' "$(id -gn)" "$gid" >"$home/group"
+
+launch=(env HOME="$home" LD_PRELOAD=libnss_wrapper.so
+        NSS_WRAPPER_PASSWD="$home/passwd" NSS_WRAPPER_GROUP="$home/group" "$app")
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
+  echo "no display: running under Xvfb" >&2
+  launch=(xvfb-run -a -s "-screen 0 1600x1000x24" "${launch[@]}")
+fi
+"${launch[@]}"

@@ -2,17 +2,28 @@
 
 #include "dispatcher.h"
 #include "host/app.h"
-#include "placeholder_context.h"
+#include "host/plugins/plugins.h"
+#include "stowline/config/app_context.h"
 #include "websocket.h"
 
 namespace stowline {
 namespace {
 
-// The host's plug-ins, in the order they are initialised.
+// The host's plug-ins, in the order they are initialised, each with its own defaults.
 std::vector<host::Plugin> plugins() {
   std::vector<host::Plugin> list;
   list.push_back(host::single_instance(&on_second_instance));
+  list.push_back(host::plugins::notification());
+  list.push_back(host::plugins::opener());
+  list.push_back(host::plugins::dialog());
+  list.push_back(host::plugins::http());
+  list.push_back(host::plugins::fs());
+  list.push_back(host::plugins::websocket());
   return list;
+}
+
+host::Context app_context() {
+  return config::to_host_context(config::app_context(config::placeholder_assets()));
 }
 
 }  // namespace

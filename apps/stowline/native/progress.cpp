@@ -4,15 +4,10 @@
 #include <mutex>
 
 #include "host/app.h"
+#include "host/plugins/plugins.h"
 
 namespace stowline {
 namespace {
-
-// Shows a desktop notification through the host. The only place that knows how.
-korvo::Result<void> notify_desktop(const host::AppHandle& /*app*/, std::string_view /*title*/,
-                                   std::string_view /*body*/) {
-  return korvo::error("desktop notifications are not available in this build");
-}
 
 class HostUi : public UiSink {
  public:
@@ -21,7 +16,7 @@ class HostUi : public UiSink {
     return app_.emit(event, payload);
   }
   korvo::Result<void> notify(std::string_view title, std::string_view body) override {
-    return notify_desktop(app_, title, body);
+    return host::plugins::notify(app_, title, body);
   }
 
  private:
