@@ -3,7 +3,10 @@
 driven through WebKitWebDriver, with the grant table of its main.cpp and the
 test seam (dialog answers, recorded URL launches and window moves).
 
-    e2e_test.py --app PATH --driver PATH [unittest args]
+    e2e_test.py --app PATH --desktop-app PATH --driver PATH [unittest args]
+
+--desktop-app is the same program linked with the desktop build instead of
+the seam; it is only started and poked where nothing opens on the screen.
 
 Runs under Xvfb (re-executes itself under xvfb-run when there is no display).
 """
@@ -93,6 +96,8 @@ class EchoServer:
 
 
 class PluginsE2E(unittest.TestCase):
+    APP = "app"
+
     @classmethod
     def setUpClass(cls):
         cls.tmp = tempfile.mkdtemp(prefix="plugins-e2e-")
@@ -105,7 +110,7 @@ class PluginsE2E(unittest.TestCase):
                        XDG_STATE_HOME=os.path.join(cls.tmp, "state"),
                        # No notification service: the session bus is not there.
                        DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(cls.tmp, "no-bus"))
-        cls.wd = WebDriver(OPTS.driver, OPTS.app, cls.env)
+        cls.wd = WebDriver(OPTS.driver, getattr(OPTS, cls.APP), cls.env)
         assert cls.wd.wait_for("return window.pageReady === true", 20), "main page did not load"
         cls.main = cls.wd.handles()[0]
 
@@ -312,13 +317,36 @@ class PluginsE2E(unittest.TestCase):
         self.assertEqual(self.wd.run("return window.firstScript"), first)
 
 
+class DesktopBuildE2E(unittest.TestCase):
+    """The desktop build starts, injects its scripts and follows its grants."""
+
+    setUpClass = classmethod(PluginsE2E.setUpClass.__func__)
+    tearDownClass = classmethod(PluginsE2E.tearDownClass.__func__)
+    setUp = PluginsE2E.setUp
+    call = PluginsE2E.call
+    APP = "desktop_app"
+
+    def test_starts_with_gate_and_page_scripts(self):
+        self.assertEqual(self.wd.run("return window.firstScript"),
+                         {"host": "object", "api": "object", "ext": True, "dragRegions": True})
+        self.assertEqual(self.call("plugin:tray|new"), {"err": "Command plugin:tray|new is not supported by this host"})
+        self.assertEqual(self.call("plugin:window|set_fullscreen", {"label": "main"}),
+                         {"err": "Command plugin:window|set_fullscreen not allowed by ACL"})
+        # No pointer press led here: nothing to move the window with.
+        self.assertEqual(self.call("plugin:window|start_dragging", {"label": "main"}),
+                         {"err": "no left-button press to move window `main` with"})
+        self.assertEqual(self.call("seam_log"), {"err": "Command seam_log not found"})
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)
+    parser.add_argument("--desktop-app", required=True)
     parser.add_argument("--driver", required=True)
     global OPTS
     OPTS, rest = parser.parse_known_args()
     OPTS.app = os.path.abspath(OPTS.app)
+    OPTS.desktop_app = os.path.abspath(OPTS.desktop_app)
     if not os.environ.get("DISPLAY") and shutil.which("xvfb-run") and not os.environ.get("PLUGINS_E2E_XVFB"):
         os.environ["PLUGINS_E2E_XVFB"] = "1"
         os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1600x1000x24", sys.executable] + sys.argv)

@@ -1,11 +1,15 @@
-// plugins_testapp: the host with every plug-in of korvo_host_plugins_testing
-// and a small grant table, for the plug-ins' end-to-end tests.
+// plugins_testapp: the host with every plug-in and a small grant table, for
+// the plug-ins' end-to-end tests. Built twice: with the test seam
+// (PLUGINS_TEST_SEAM, korvo_host_plugins_testing) and with the desktop build
+// (plugins_desktop_testapp, korvo_host_plugins).
 #include <iostream>
 
 #include "host/acl/authority.h"
 #include "host/args.h"
 #include "host/plugins/plugins.h"
+#ifdef PLUGINS_TEST_SEAM
 #include "host/plugins/testing.h"
+#endif
 #include "plugins_testapp_assets.h"
 
 namespace {
@@ -71,18 +75,23 @@ host::Context context() {
   return ctx;
 }
 
+#ifdef PLUGINS_TEST_SEAM
+namespace seam = host::plugins::testing;
+#endif
+
 // The program's own commands: the test seam, and what the host knows.
 bool dispatch(host::Invocation& inv) {
-  namespace seam = host::plugins::testing;
   const auto& cmd = inv.command();
   if (cmd == "echo") {
     inv.resolve(inv.args());
+#ifdef PLUGINS_TEST_SEAM
   } else if (cmd == "seam_answer") {
     seam::queue_dialog_answer(inv.args().value("answer", json(nullptr)));
     inv.resolve(nullptr);
   } else if (cmd == "seam_log") {
     inv.resolve({{"dialogs", seam::dialogs_shown()}, {"urls", seam::launched_urls()}, {"moves", seam::window_moves()},
                  {"toggles", seam::maximize_toggles()}});
+#endif
   } else if (cmd == "app_dirs") {
     auto dirs = host::plugins::app_directories(inv.app().context());
     auto local = dirs(host::acl::BaseDirectory::app_local_data);

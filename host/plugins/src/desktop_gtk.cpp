@@ -77,8 +77,9 @@ void track_pointer_presses() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  guint id = g_signal_lookup("button-press-event", GTK_TYPE_WIDGET);
-  g_signal_add_emission_hook(id, 0, on_press, nullptr, nullptr);
+  g_type_class_ref(GTK_TYPE_WIDGET);  // the signal exists once the class does; kept for the process
+  if (guint id = g_signal_lookup("button-press-event", GTK_TYPE_WIDGET))
+    g_signal_add_emission_hook(id, 0, on_press, nullptr, nullptr);
 }
 
 korvo::Result<void> begin_window_move(const Window& window) {
