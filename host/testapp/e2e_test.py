@@ -265,6 +265,25 @@ class HostE2E(unittest.TestCase):
         """)
         self.assertEqual(res, "a window with label `second` already exists")
 
+    def test_owned_frameless_window(self):
+        res = self.wd.run_async("""
+          const w = new hostApi.webviewWindow.WebviewWindow('owned', { url: '/some/route', title: 'Owned',
+              width: 300, height: 200, decorations: false, transparent: true, shadow: false, resizable: false,
+              parent: 'main' });
+          w.once('host://created', () => done('created'));
+          w.once('host://error', (e) => done('error: ' + e.payload));
+        """)
+        self.assertEqual(res, "created")
+        info = self.invoke("window_info", {"label": "owned"})["ok"]
+        self.assertEqual((info["title"], info["width"], info["height"]), ("Owned", 300, 200))
+        self.assertFalse(info["decorated"])
+        self.assertFalse(info["resizable"])
+        res = self.wd.run_async("""
+          const w = new hostApi.webviewWindow.WebviewWindow('orphan', { parent: 'nobody' });
+          w.once('host://error', (e) => done(e.payload));
+        """)
+        self.assertEqual(res, "parent window `nobody` not found")
+
     def test_main_window_from_settings(self):
         info = self.invoke("window_info", {"label": "main"})["ok"]
         self.assertEqual((info["title"], info["width"], info["height"]), ("Host test", 800, 600))
@@ -287,7 +306,7 @@ class HostE2E(unittest.TestCase):
         self.assertEqual(len(self.wd.handles()), len(set(self.wd.handles())))
 
     def test_zz_last_window_closed_ends_the_process(self):
-        # Runs last: closes every window.
+        # Runs last: closes every window; "owned" goes with its owner "main".
         self.open_second()
         (app_pid,) = [int(p) for p in read(f"/proc/{self.wd.proc.pid}/task/{self.wd.proc.pid}/children").split()]
         for h in (type(self).second, self.main):
