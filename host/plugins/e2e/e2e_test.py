@@ -250,6 +250,14 @@ class PluginsE2E(unittest.TestCase):
                 self.assertEqual(self.page(f"plugins.opener.openUrl({url!r})"), {"err": f"Not allowed to open url {url}"})
         self.assertNotIn("file:///etc/passwd", self.seam()["urls"])
 
+    def test_links_to_new_windows_go_to_the_default_handler(self):
+        before = len(self.seam()["urls"])
+        for link in ("#handled", "#outside"):
+            self.wd.s("POST", "/element/" + next(iter(self.element(link).values())) + "/click", {})
+        self.assertTrue(self.wait_seam(lambda s: len(s["urls"]) > before))
+        time.sleep(0.3)
+        self.assertEqual(self.seam()["urls"][before:], ["https://docs.example.org/guide"])
+
     def test_http_without_scope_refuses_every_url(self):
         self.assertEqual(self.page("plugins.http.fetch('http://127.0.0.1:9/x')"),
                          {"err": "URL not allowed by scope: http://127.0.0.1:9/x"})

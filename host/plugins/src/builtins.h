@@ -15,6 +15,7 @@ std::vector<std::string_view> builtin_page_scripts();
 // Page scripts, compiled in from host/js/plugins.
 std::string_view drag_region_js();
 std::string_view channels_js();
+std::string_view open_links_js();
 
 // A size or position argument: {width, height} / {x, y}, optionally with
 // "type": "Logical" | "Physical", or wrapped as {"Logical": {...}} /

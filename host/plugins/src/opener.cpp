@@ -1,5 +1,7 @@
 // The opener plug-in: a URL goes to the desktop's default handler once the
-// opener scope admits it.
+// opener scope admits it; its page script sends clicked links that open a new
+// window the same way.
+#include "builtins.h"
 #include "common.h"
 #include "desktop.h"
 #include "host/acl/scope.h"
@@ -21,6 +23,7 @@ korvo::Result<void> open_url(const acl::Scope& scope, const std::string& url) {
 Plugin opener() {
   using namespace detail;
   return Plugin{"opener", [](App& app) -> korvo::Result<void> {
+                  app.add_page_script(std::string(open_links_js()));
                   add_command(app, acl::command_key("opener", "open_url"), [](Invocation inv) {
                     auto url = required_arg<std::string>(inv, "url", text);
                     if (!url) return inv.reject(url.error());
