@@ -209,6 +209,9 @@ void AppCore::window_destroyed(WindowRef* w) {
   auto ref = find_window(w->label);
   if (!ref || ref.get() != w) return;
   w->alive = false;
+  // The content manager may outlive the window inside WebKit: no late message may reach w.
+  if (w->ucm) g_signal_handlers_disconnect_by_data(w->ucm, w);
+  if (w->view) g_signal_handlers_disconnect_by_data(w->view, w);
   dispatch_window_event(w, WindowEvent{WindowEvent::Kind::Destroyed});
   {
     std::lock_guard lock(mu);
@@ -216,6 +219,7 @@ void AppCore::window_destroyed(WindowRef* w) {
   }
   w->window = nullptr;
   w->view = nullptr;
+  w->ucm = nullptr;
   bool last;
   {
     std::lock_guard lock(mu);
