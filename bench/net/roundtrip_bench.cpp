@@ -30,7 +30,7 @@ sim::Server& service() {
   static std::unique_ptr<sim::Server> server = [] {
     auto home = std::filesystem::temp_directory_path() / ("korvo-bench-" + std::to_string(std::random_device()()));
     std::filesystem::create_directories(home);
-    auto started = sim::Server::start({home, {}, 0, {}, 1, true});
+    auto started = sim::Server::start({home, {}, 0, {}, 2, true});
     if (!started) throw std::runtime_error(started.error());
     started.value()->script("GET", "/api/v1/installed-pkg-list", sim::Script::answer(sim::Reply::json(kReply)));
     return std::move(started.value());
