@@ -108,17 +108,20 @@ korvo::Result<net::WsMessage> from_page(const json& m) {
   return out;
 }
 
-// Relays every incoming message until the connection ends.
+// Relays every incoming message until the connection ends or its window is gone.
 Task<void> relay(AppHandle app, std::string label, json channel, std::uint64_t id,
                  std::shared_ptr<Connection> conn, std::shared_ptr<Connections> all) {
   for (;;) {
     auto item = co_await conn->client.next();
     if (!item || !*item) break;
     if ((*item)->kind == net::WsMessage::Kind::pong) continue;
+    if (!app.get_window(label)) break;
     auto sent = app.emit_to(label, kChannelEvent, {{"id", channel}, {"message", to_page(**item)}});
     if (!sent) break;
   }
   all->drop(id);
+  auto guard = co_await conn->sending.lock();
+  co_await conn->client.close();
 }
 
 Task<void> connect(Invocation inv, std::string url, json channel, std::shared_ptr<Connections> all) {
