@@ -1,5 +1,7 @@
 #include "korvo/net/http.h"
 
+#include "korvo/json/utf8.h"
+
 #include <algorithm>
 #include <charconv>
 #include <variant>
@@ -23,6 +25,8 @@ using asio::awaitable;
 using asio::use_awaitable;
 
 namespace {
+
+using korvo::json::append_utf8;
 
 constexpr auto nothrow = asio::as_tuple(use_awaitable);
 
@@ -52,24 +56,6 @@ std::string charset_of(std::string_view content_type) {
   };
   strip(value);
   return value;
-}
-
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 constexpr char32_t replacement = 0xFFFD;
