@@ -43,7 +43,7 @@ class WebDriver:
         self.port = free_port()
         self.base = f"http://127.0.0.1:{self.port}"
         self.proc = subprocess.Popen([driver, f"--port={self.port}"], env=env,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                     stdout=subprocess.DEVNULL, stderr=open(os.environ.get("HOST_E2E_LOG", os.devnull), "w"))
         deadline = time.time() + 20
         while True:
             try:
@@ -264,6 +264,17 @@ class HostE2E(unittest.TestCase):
           w.once('host://created', () => done('created twice'));
         """)
         self.assertEqual(res, "a window with label `second` already exists")
+
+    def test_close_request_can_be_prevented(self):
+        self.wd.run_async("collect('host://close-requested', { target: { kind: 'Window', label: 'main' } })"
+                          ".then(() => done(true))")
+        self.assertEqual(self.invoke("keep_main_open", {"on": True}), {"ok": None})
+        try:
+            self.assertEqual(self.invoke("close_window", {"label": "main"}), {"ok": None})
+            self.assertTrue(self.wd.wait_for("return window.received['host://close-requested'].length === 1"))
+            self.assertTrue(self.invoke("window_info", {"label": "main"})["ok"]["visible"])
+        finally:
+            self.invoke("keep_main_open", {"on": False})
 
     def test_owned_frameless_window(self):
         res = self.wd.run_async("""

@@ -20,6 +20,7 @@ korvo::Result<std::int64_t> integer(const nlohmann::json& j) {
 }
 
 std::atomic<int> counter{0};
+std::atomic<bool> keep_main_open{false};
 
 host::Task<void> emit_ticks(host::AppHandle app, std::string event, std::int64_t count, std::optional<std::string> to) {
   for (std::int64_t i = 0; i < count; ++i) {
@@ -63,6 +64,20 @@ bool dispatch(host::Invocation& inv) {
                  {"visible", w->is_visible().ok() && w->is_visible().value()},
                  {"width", size ? size->width / (scale ? *scale : 1.0) : 0},
                  {"height", size ? size->height / (scale ? *scale : 1.0) : 0}});
+  } else if (cmd == "keep_main_open") {
+    keep_main_open = inv.args().value("on", false);
+    inv.resolve(nullptr);
+  } else if (cmd == "close_window") {
+    // Asked from a worker thread, as a task would.
+    auto label = host::required_arg<std::string>(inv, "label", text);
+    if (!label) return inv.reject(label.error()), true;
+    auto w = inv.app().get_window(*label);
+    if (!w) return inv.reject("no window " + *label), true;
+    auto executor = inv.app().runtime().executor();
+    boost::asio::post(executor, [w = *w, inv = std::move(inv)]() mutable {
+      auto r = w.close();
+      if (r) inv.resolve(nullptr); else inv.reject(r.error());
+    });
   } else if (cmd == "drop") {
     // Taken and never answered: the host settles the page's call.
   } else if (cmd == "bytes_length") {
@@ -108,5 +123,8 @@ int main(int argc, char** argv) {
         (void)app.emit("second-instance", {{"args", args}, {"cwd", cwd}});
       }))
       .invoke_handler(dispatch)
+      .on_window_event([](const host::Window& w, const host::WindowEvent& e) {
+        if (e.kind == host::WindowEvent::Kind::CloseRequested && w.label() == "main" && keep_main_open) e.prevent_close();
+      })
       .run(std::function<host::Context()>(test_context));
 }
