@@ -15,9 +15,9 @@
 //
 // Answers: a body returns JSON text (JsonText) or an error text. The error text reaches
 // the page unchanged as the rejection value of its call. Build JsonText with
-//   json_answer(value)     a JSON value (objects come out with their keys in sorted order),
-//   JsonText{write(rec)}   a record or list of records through the record codec's writer,
-//                          which keeps the record's declared key order.
+//   json_answer(value)                      a JSON value (object keys in sorted order),
+//   JsonText{korvo::json::to_text(record)}  a record or a list of records through the
+//                                           record codec's writer (declared key order).
 //
 // Helpers commands share live in progress.h: "progress" events (ProgressEvent,
 // emit_progress, emit_progress_event), other UI events (emit_event), notifications
@@ -25,7 +25,7 @@
 // for standard output, error_line for standard error).
 //
 // Any body not built into this program answers, through a weak placeholder in
-// commands_pending.cpp, that the command is not available in this build. A file that
+// pending/commands_pending.cpp, that the command is not available in this build. A file that
 // defines the body (stowline_*.cpp) replaces the placeholder at link time: define the
 // function with exactly the signature declared here, in namespace stowline.
 

@@ -17,7 +17,7 @@
 //     another thread's line, and flush it. A line that cannot be written is dropped.
 //   - Tests: RecordingUi (recording_ui.h) is a UiSink that keeps every event and
 //     notification and can refuse the emits of chosen events; wrap it with
-//     UiHandle(std::make_shared<RecordingUi>()).
+//     UiHandle(std::make_shared<RecordingUi>()), and run a body with run_command().
 
 #include <cstdint>
 #include <memory>
