@@ -31,13 +31,13 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 step "fuzzing (${fuzz_seconds}s in all)"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVO_FUZZ=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build build-fuzz -j "$jobs"
 mapfile -t fuzzers < <(sed '/^$/d' build-fuzz/fuzzers.txt)
 if ((${#fuzzers[@]})); then
+  cmake --build build-fuzz -j "$jobs" --target "${fuzzers[@]}"
   per=$(( fuzz_seconds / ${#fuzzers[@]} )); ((per > 0)) || per=1
   for f in "${fuzzers[@]}"; do
     corpus=$(mktemp -d)
-    seeds=$(find "$root" -type d -path "*/fuzz/corpus/$f" -not -path './build*' | head -n 1)
+    seeds=$(find "$root" -name node_modules -prune -o -name 'build*' -prune -o -type d -path "*/fuzz/corpus/$f" -print | head -n 1)
     echo "-- $f (${per}s)"
     ASAN_OPTIONS=detect_leaks=1 build-fuzz/$(find build-fuzz -name "$f" -type f -executable -printf '%P\n' | head -n 1) \
       -max_total_time="$per" -rss_limit_mb=2048 -print_final_stats=1 "$corpus" ${seeds:+"$seeds"} 2>&1 | tail -n 5
