@@ -6,6 +6,7 @@
 
 #include "host/acl/grants.h"
 #include "korvo/net/http.h"
+#include "korvo/net/websocket.h"
 #include "korvo/result.h"
 
 namespace host::plugins::detail {
@@ -20,5 +21,13 @@ korvo::Result<korvo::net::HttpRequest> prepare_http_request(const nlohmann::json
 
 // One notification through libnotify; the error is its own text.
 korvo::Result<void> show_notification(const std::string& app_name, const std::string& title, const std::string& body);
+
+// WebSocket messages as pages send and receive them: {type: "Text" | "Binary" |
+// "Ping" | "Pong" | "Close", data}; bytes as lists of numbers, a close as
+// {code, reason} or null.
+korvo::Result<korvo::net::WsMessage> ws_message_from_page(const nlohmann::json& m);
+nlohmann::json ws_message_to_page(const korvo::net::WsMessage& m);
+// "__CHANNEL__:<id>" -> the id as the page wrote it: a number when it is one.
+korvo::Result<nlohmann::json> channel_id(const nlohmann::json& j);
 
 }  // namespace host::plugins::detail

@@ -10,6 +10,7 @@
 #include "host/args.h"
 #include "host/plugins/plugins.h"
 #include "korvo/net/websocket.h"
+#include "ops.h"
 
 namespace host::plugins {
 
@@ -51,8 +52,9 @@ class Connections {
   std::map<std::uint64_t, std::shared_ptr<Connection>> items_;
 };
 
-// "__CHANNEL__:<id>" -> the id as the page gave it (a number when it is one).
-korvo::Result<json> channel_of(const json& j) {
+}  // namespace
+
+korvo::Result<json> detail::channel_id(const json& j) {
   if (!j.is_string() || !j.get<std::string>().starts_with(kChannelPrefix))
     return korvo::error("expected a channel");
   std::string id = j.get<std::string>().substr(kChannelPrefix.size());
@@ -61,7 +63,7 @@ korvo::Result<json> channel_of(const json& j) {
   return json(id);
 }
 
-json to_page(const net::WsMessage& m) {
+json detail::ws_message_to_page(const net::WsMessage& m) {
   switch (m.kind) {
     case net::WsMessage::Kind::text: return {{"type", "Text"}, {"data", m.payload}};
     case net::WsMessage::Kind::binary:
@@ -77,8 +79,7 @@ json to_page(const net::WsMessage& m) {
   return nullptr;
 }
 
-// {type: Text|Binary|Ping|Pong|Close, data}.
-korvo::Result<net::WsMessage> from_page(const json& m) {
+korvo::Result<net::WsMessage> detail::ws_message_from_page(const json& m) {
   if (!m.is_object() || !m.contains("type") || !m["type"].is_string()) return korvo::error("expected {type, data}");
   const std::string type = m["type"].get<std::string>();
   const json data = m.value("data", json(nullptr));
@@ -98,7 +99,12 @@ korvo::Result<net::WsMessage> from_page(const json& m) {
     out.kind = net::WsMessage::Kind::close;
     if (data.is_object()) {
       net::CloseFrame f;
-      if (data.contains("code") && data["code"].is_number_unsigned()) f.code = data["code"].get<std::uint16_t>();
+      if (data.contains("code")) {
+        const json& code = data["code"];
+        if (!code.is_number_integer() || code.get<std::int64_t>() < 0 || code.get<std::int64_t>() > 0xFFFF)
+          return korvo::error("a close code is a number from 0 to 65535");
+        f.code = static_cast<std::uint16_t>(code.get<std::int64_t>());
+      }
       if (data.contains("reason") && data["reason"].is_string()) f.reason = data["reason"].get<std::string>();
       out.close = f;
     }
@@ -108,6 +114,8 @@ korvo::Result<net::WsMessage> from_page(const json& m) {
   return out;
 }
 
+namespace {
+
 // Relays every incoming message until the connection ends or its window is gone.
 Task<void> relay(AppHandle app, std::string label, json channel, std::uint64_t id,
                  std::shared_ptr<Connection> conn, std::shared_ptr<Connections> all) {
@@ -116,7 +124,7 @@ Task<void> relay(AppHandle app, std::string label, json channel, std::uint64_t i
     if (!item || !*item) break;
     if ((*item)->kind == net::WsMessage::Kind::pong) continue;
     if (!app.get_window(label)) break;
-    auto sent = app.emit_to(label, kChannelEvent, {{"id", channel}, {"message", to_page(**item)}});
+    auto sent = app.emit_to(label, kChannelEvent, {{"id", channel}, {"message", detail::ws_message_to_page(**item)}});
     if (!sent) break;
   }
   all->drop(id);
@@ -161,7 +169,7 @@ Plugin websocket() {
                   add_command(app, acl::command_key("websocket", "connect"), [all](Invocation inv) {
                     auto url = required_arg<std::string>(inv, "url", text);
                     if (!url) return inv.reject(url.error());
-                    auto channel = required_arg<json>(inv, "onMessage", channel_of);
+                    auto channel = required_arg<json>(inv, "onMessage", channel_id);
                     if (!channel) return inv.reject(channel.error());
                     auto& runtime = inv.app().runtime();
                     runtime.spawn(connect(std::move(inv), *url, *channel, all));
@@ -169,7 +177,7 @@ Plugin websocket() {
                   add_command(app, acl::command_key("websocket", "send"), [all](Invocation inv) {
                     auto id = required_arg<std::uint64_t>(inv, "id", id_of);
                     if (!id) return inv.reject(id.error());
-                    auto message = required_arg<net::WsMessage>(inv, "message", from_page);
+                    auto message = required_arg<net::WsMessage>(inv, "message", ws_message_from_page);
                     if (!message) return inv.reject(message.error());
                     auto conn = all->find(*id);
                     if (!conn) return inv.reject("no connection with id " + std::to_string(*id));

@@ -1,7 +1,9 @@
-// Size and position arguments of the window commands.
+// Arguments of the commands: sizes and positions of the window commands,
+// WebSocket messages and channels.
 #include <gtest/gtest.h>
 
 #include "builtins.h"
+#include "ops.h"
 
 namespace host::plugins::detail {
 namespace {
@@ -30,6 +32,45 @@ TEST(WindowArguments, SizesInEveryForm) {
       EXPECT_DOUBLE_EQ(r->a, c.expected->first) << c.value.dump();
       EXPECT_DOUBLE_EQ(r->b, c.expected->second) << c.value.dump();
     }
+  }
+}
+
+TEST(WebSocketArguments, MessagesBothWays) {
+  using Kind = korvo::net::WsMessage::Kind;
+  struct Case {
+    nlohmann::json page;
+    Kind kind;
+    std::string payload;
+  };
+  const std::vector<Case> cases = {
+      {{{"type", "Text"}, {"data", "hi"}}, Kind::text, "hi"},
+      {{{"type", "Binary"}, {"data", {0, 255, 7}}}, Kind::binary, std::string("\0\xff\x07", 3)},
+      {{{"type", "Ping"}, {"data", {1}}}, Kind::ping, "\x01"},
+  };
+  for (const auto& c : cases) {
+    auto m = ws_message_from_page(c.page);
+    ASSERT_TRUE(m.ok()) << c.page.dump() << ": " << m.error();
+    EXPECT_EQ(m->kind, c.kind);
+    EXPECT_EQ(m->payload, c.payload);
+    EXPECT_EQ(ws_message_to_page(*m), c.page);
+  }
+  auto close = ws_message_from_page({{"type", "Close"}, {"data", {{"code", 1000}, {"reason", "bye"}}}});
+  ASSERT_TRUE(close.ok());
+  ASSERT_TRUE(close->close.has_value());
+  EXPECT_EQ(close->close->code, 1000);
+  EXPECT_EQ(ws_message_to_page(*close), nlohmann::json({{"type", "Close"}, {"data", {{"code", 1000}, {"reason", "bye"}}}}));
+  for (const auto& bad : {nlohmann::json{{"type", "Text"}, {"data", 1}}, nlohmann::json{{"type", "Binary"}, {"data", {256}}},
+                                   nlohmann::json{{"type", "Blob"}}, nlohmann::json("hi"),
+                          nlohmann::json{{"type", "Close"}, {"data", {{"code", 70000}}}}}) {
+    EXPECT_FALSE(ws_message_from_page(bad).ok()) << bad.dump();
+  }
+}
+
+TEST(WebSocketArguments, ChannelIds) {
+  EXPECT_EQ(*channel_id("__CHANNEL__:12"), nlohmann::json(12));
+  EXPECT_EQ(*channel_id("__CHANNEL__:m3"), nlohmann::json("m3"));
+  for (const auto& bad : {nlohmann::json("__CHANNEL__:"), nlohmann::json("12"), nlohmann::json(12)}) {
+    EXPECT_FALSE(channel_id(bad).ok()) << bad.dump();
   }
 }
 
