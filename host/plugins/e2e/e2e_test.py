@@ -13,6 +13,8 @@ Runs under Xvfb (re-executes itself under xvfb-run when there is no display).
 
 import argparse
 import base64
+import ctypes
+import ctypes.util
 import hashlib
 import os
 import shutil
@@ -344,6 +346,42 @@ class DesktopBuildE2E(unittest.TestCase):
         self.assertEqual(self.call("plugin:window|start_dragging", {"label": "main"}),
                          {"err": "no left-button press to move window `main` with"})
         self.assertEqual(self.call("seam_log"), {"err": "Command seam_log not found"})
+
+    def test_drag_region_moves_the_real_window(self):
+        # A real pointer press through the X server (XTEST), not a synthesized one.
+        try:
+            x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+            xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+        except OSError:
+            self.skipTest("no XTEST client library")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        dpy = x11.XOpenDisplay(None)
+        self.assertTrue(dpy)
+        dpy = ctypes.c_void_p(dpy)
+
+        def pointer(x, y, button=None):
+            xtst.XTestFakeMotionEvent(dpy, -1, x, y, 0)
+            if button is not None:
+                xtst.XTestFakeButtonEvent(dpy, 1, button, 0)
+            x11.XFlush(dpy)
+            time.sleep(0.4)
+
+        def position():
+            return self.call("plugin:window|outer_position", {"label": "main"})["ok"]
+
+        start = position()
+        try:
+            pointer(start["x"] + 350, start["y"] + 20)  # the free strip of the drag region
+            pointer(start["x"] + 350, start["y"] + 20, True)
+            deadline = time.time() + 10  # the move starts once the page's call has arrived
+            while time.time() < deadline and position() == start:
+                pointer(start["x"] + 400, start["y"] + 50)
+                pointer(start["x"] + 420, start["y"] + 70)
+        finally:
+            pointer(start["x"] + 420, start["y"] + 70, False)
+            x11.XCloseDisplay(dpy)
+        end = position()
+        self.assertEqual((end["x"] - start["x"], end["y"] - start["y"]), (70, 50))
 
 
 def main():

@@ -39,7 +39,7 @@ std::shared_ptr<const host::acl::Authority> authority() {
   const char* granted[] = {
       "window|is_maximized", "window|set_size", "window|inner_size", "window|title", "window|set_title",
       "window|close", "window|start_dragging", "window|internal_toggle_maximize", "window|toggle_maximize",
-      "window|hide", "event|listen", "event|unlisten", "event|emit", "event|emit_to",
+      "window|hide", "window|outer_position", "event|listen", "event|unlisten", "event|emit", "event|emit_to",
       "webview|create_webview_window", "dialog|open", "dialog|message", "opener|open_url", "fs|exists",
       "fs|read_text_file", "fs|mkdir", "fs|read_dir", "http|fetch", "notification|notify", "websocket|connect",
       "websocket|send", "tray|new"};

@@ -34,6 +34,17 @@ gboolean on_press(GSignalInvocationHint*, guint n, const GValue* params, gpointe
   return TRUE;  // stay connected
 }
 
+// A move follows the pointer only while the press that asked for it lasts.
+bool left_button_held() {
+  GdkWindow* w = gtk_widget_get_window(last_press.toplevel);
+  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(last_press.toplevel));
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!w || !pointer) return false;
+  GdkModifierType mask{};
+  gdk_device_get_state(pointer, w, nullptr, &mask);
+  return (mask & GDK_BUTTON1_MASK) != 0;
+}
+
 // The toplevel that has the focus, to own a dialog.
 GtkWindow* active_window() {
   GList* all = gtk_window_list_toplevels();
@@ -83,7 +94,7 @@ void track_pointer_presses() {
 }
 
 korvo::Result<void> begin_window_move(const Window& window) {
-  if (!last_press.toplevel || last_press.button != 1 || !GTK_IS_WINDOW(last_press.toplevel))
+  if (!last_press.toplevel || last_press.button != 1 || !GTK_IS_WINDOW(last_press.toplevel) || !left_button_held())
     return korvo::error("no left-button press to move window `" + window.label() + "` with");
   gtk_window_begin_move_drag(GTK_WINDOW(last_press.toplevel), gint(last_press.button), last_press.x_root,
                              last_press.y_root, last_press.time);
