@@ -280,11 +280,24 @@ void flush_events_cb(AppCore* core) { core->flush_events(); }
 
 korvo::Result<void> AppCore::emit(std::string_view event, const nlohmann::json& payload,
                                   std::optional<std::string> to_label) {
+  return queue_event(event, dump(payload), std::move(to_label));
+}
+
+korvo::Result<void> AppCore::emit(std::string_view event, RawJson payload, std::optional<std::string> to_label) {
+  // The text is spliced into the delivery batch: anything but one value would
+  // break the batch, or add rows of its own, for every listener.
+  if (!is_json_value(payload.text()))
+    return korvo::error("the payload of event `" + std::string(event) + "` is not JSON");
+  return queue_event(event, std::move(payload).take(), std::move(to_label));
+}
+
+korvo::Result<void> AppCore::queue_event(std::string_view event, std::string payload,
+                                         std::optional<std::string> to_label) {
   if (!valid_event_name(event))
     return korvo::error("invalid event name `" + std::string(event) +
                         "`: use letters, digits and the characters -, /, : and _");
   if (stopped_) return korvo::error(kLoopEnded);
-  if (events_.push(PendingEvent{std::string(event), dump(payload), std::move(to_label)})) {
+  if (events_.push(PendingEvent{std::string(event), std::move(payload), std::move(to_label)})) {
     auto self = shared_from_this();
     post_to_main([self] { self->flush_events(); });
   }
@@ -560,6 +573,12 @@ korvo::Result<void> AppHandle::emit_to(std::string_view label, std::string_view 
                                        const nlohmann::json& payload) const {
   return core_->emit(event, payload, std::string(label));
 }
+korvo::Result<void> AppHandle::emit(std::string_view event, RawJson payload) const {
+  return core_->emit(event, std::move(payload), std::nullopt);
+}
+korvo::Result<void> AppHandle::emit_to(std::string_view label, std::string_view event, RawJson payload) const {
+  return core_->emit(event, std::move(payload), std::string(label));
+}
 std::optional<Window> AppHandle::get_window(std::string_view label) const {
   auto w = core_->find_window(label);
   if (!w) return std::nullopt;
@@ -659,10 +678,24 @@ void answer(const std::shared_ptr<detail::Reply>& reply, std::string envelope) {
 void Invocation::resolve(nlohmann::json value) {
   answer(reply_, detail::dump(nlohmann::json{{"ok", true}, {"v", std::move(value)}}));
 }
+void Invocation::resolve(RawJson value) {
+  // The text goes into the answer envelope as it stands; it must be exactly one value.
+  if (!detail::is_json_value(value.text())) return reject("Command " + command_ + " answered with invalid JSON");
+  std::string envelope = R"({"ok":true,"v":)";
+  envelope += value.text();
+  envelope += '}';
+  answer(reply_, std::move(envelope));
+}
 void Invocation::reject(std::string message) {
   answer(reply_, detail::dump(nlohmann::json{{"ok", false}, {"e", std::move(message)}}));
 }
 void Invocation::respond(korvo::Result<nlohmann::json> result) {
+  if (result)
+    resolve(std::move(result).value());
+  else
+    reject(std::move(result).take_error());
+}
+void Invocation::respond(korvo::Result<RawJson> result) {
   if (result)
     resolve(std::move(result).value());
   else

@@ -91,6 +91,8 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   // Events, from any thread.
   korvo::Result<void> emit(std::string_view event, const nlohmann::json& payload,
                            std::optional<std::string> to_label);
+  // The same with a payload text the caller wrote; it must be one JSON value.
+  korvo::Result<void> emit(std::string_view event, RawJson payload, std::optional<std::string> to_label);
 
   // IPC, UI thread.
   void handle_message(WindowRef* w, const std::string& text, std::shared_ptr<Reply> reply);
@@ -115,6 +117,7 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
  private:
   friend void flush_events_cb(AppCore*);
   void flush_events();
+  korvo::Result<void> queue_event(std::string_view event, std::string payload, std::optional<std::string> to_label);
   void register_core_commands();
   void setup_web_context();
   korvo::Result<void> create_startup_windows();

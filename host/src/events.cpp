@@ -23,6 +23,8 @@ bool valid_event_name(std::string_view name) {
   return true;
 }
 
+bool is_json_value(std::string_view text) { return nlohmann::json::accept(text); }
+
 std::vector<std::uint64_t> receivers(const std::vector<Listener>& listeners, std::string_view window_label,
                                      const PendingEvent& e) {
   std::vector<std::uint64_t> ids;

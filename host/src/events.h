@@ -24,6 +24,9 @@ struct EventTarget {
 korvo::Result<EventTarget> parse_target(const nlohmann::json& j);
 // Event names: non-empty, letters, digits, "-", "/", ":" and "_".
 bool valid_event_name(std::string_view name);
+// True when `text` is exactly one JSON value (whitespace around it allowed):
+// only such a text may be spliced into a delivery batch or an answer envelope.
+bool is_json_value(std::string_view text);
 
 struct Listener {
   std::string event;

@@ -184,6 +184,21 @@ class HostE2E(unittest.TestCase):
             with self.subTest(cmd=cmd, args=args):
                 self.assertEqual(self.invoke(cmd, args), expected)
 
+    def test_text_written_by_the_program_keeps_its_key_order(self):
+        res = self.wd.run_async("""
+          hostApi.core.invoke('raw', { text: '{"b":1,"a":2}' }).then((v) => done(Object.keys(v)), (e) => done('err ' + e));
+        """)
+        self.assertEqual(res, ["b", "a"])
+        res = self.wd.run_async("""
+          hostApi.event.once('raw-order', (e) => done(Object.keys(e.payload))).then(
+            () => hostApi.core.invoke('raw', { text: '{"d":1,"c":2}', event: 'raw-order' }));
+        """)
+        self.assertEqual(res, ["d", "c"])
+        self.assertEqual(self.invoke("raw", {"text": '1,"e":"x"'}),
+                         {"err": "Command raw answered with invalid JSON", "type": "string"})
+        self.assertEqual(self.invoke("raw", {"text": '1],["raw-order",[1],2', "event": "raw-order"}),
+                         {"err": "the payload of event `raw-order` is not JSON", "type": "string"})
+
     def test_bytes_payload(self):
         res = self.wd.run_async("""
           hostApi.core.invoke('bytes_length', new Uint8Array([1, 2, 3, 250])).then(done, (e) => done('err ' + e));

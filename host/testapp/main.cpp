@@ -78,6 +78,15 @@ bool dispatch(host::Invocation& inv) {
       auto r = w.close();
       if (r) inv.resolve(nullptr); else inv.reject(r.error());
     });
+  } else if (cmd == "raw") {
+    // Answers with the page's text as written, or emits it as the payload of `event`.
+    auto raw = host::required_arg<std::string>(inv, "text", text);
+    auto event = host::optional_arg<std::string>(inv, "event", text);
+    if (!raw) return inv.reject(raw.error()), true;
+    if (!event) return inv.reject(event.error()), true;
+    if (!*event) return inv.resolve(host::RawJson(std::move(*raw))), true;
+    auto r = inv.app().emit(**event, host::RawJson(std::move(*raw)));
+    if (r) inv.resolve(nullptr); else inv.reject(r.error());
   } else if (cmd == "drop") {
     // Taken and never answered: the host settles the page's call.
   } else if (cmd == "bytes_length") {

@@ -7,6 +7,7 @@
 // be called from any thread.
 
 #include <any>
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <utility>
 #include <vector>
@@ -31,6 +33,25 @@ struct Reply;
 }  // namespace detail
 
 class AppHandle;
+
+// A JSON value already written as text by the caller, delivered to the page
+// byte for byte: the page parses it, so object keys keep the writer's order
+// (an nlohmann::json value sorts them). The host checks that the text is one
+// well-formed JSON value before it goes out.
+class RawJson {
+ public:
+  // Takes a std::string only: a braced list such as {{"key", 1}} never turns
+  // into a RawJson, so emit(event, {{"key", 1}}) keeps meaning a JSON object.
+  template <typename S>
+    requires std::same_as<std::remove_cvref_t<S>, std::string>
+  explicit RawJson(S&& text) : text_(std::forward<S>(text)) {}
+
+  const std::string& text() const& { return text_; }
+  std::string take() && { return std::move(text_); }
+
+ private:
+  std::string text_;
+};
 
 struct PhysicalPosition {
   std::int32_t x = 0, y = 0;
@@ -104,9 +125,13 @@ class AppHandle {
  public:
   // Emits to every window (listeners with any target, or a target naming the window).
   korvo::Result<void> emit(std::string_view event, const nlohmann::json& payload) const;
+  // The same with a payload written by the caller; fails, emitting nothing,
+  // when the text is not one JSON value.
+  korvo::Result<void> emit(std::string_view event, RawJson payload) const;
   // Emits to the listeners of the windows labelled `label` only.
   korvo::Result<void> emit_to(std::string_view label, std::string_view event,
                               const nlohmann::json& payload) const;
+  korvo::Result<void> emit_to(std::string_view label, std::string_view event, RawJson payload) const;
 
   std::optional<Window> get_window(std::string_view label) const;
   std::vector<Window> windows() const;
@@ -188,8 +213,13 @@ class Invocation {
   std::optional<Window> window() const { return app_.get_window(window_label_); }
 
   void resolve(nlohmann::json value);
+  // Resolves with a value written by the caller, sent as it stands; a text
+  // that is not one JSON value rejects the call with "Command {name}
+  // answered with invalid JSON" instead.
+  void resolve(RawJson value);
   void reject(std::string message);
   void respond(korvo::Result<nlohmann::json> result);
+  void respond(korvo::Result<RawJson> result);
   bool answered() const;
 
  private:
