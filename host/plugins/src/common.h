@@ -4,6 +4,7 @@
 // see. No desktop toolkit types here.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
