@@ -8,7 +8,7 @@
 namespace host::plugins::detail {
 namespace {
 
-TEST(WindowArguments, SizesInEveryForm) {
+TEST(PluginsWindowArguments, SizesInEveryForm) {
   struct Case {
     nlohmann::json value;
     double scale;
@@ -35,7 +35,7 @@ TEST(WindowArguments, SizesInEveryForm) {
   }
 }
 
-TEST(WebSocketArguments, MessagesBothWays) {
+TEST(PluginsWebSocketArguments, MessagesBothWays) {
   using Kind = korvo::net::WsMessage::Kind;
   struct Case {
     nlohmann::json page;
@@ -66,7 +66,7 @@ TEST(WebSocketArguments, MessagesBothWays) {
   }
 }
 
-TEST(WebSocketArguments, ChannelIds) {
+TEST(PluginsWebSocketArguments, ChannelIds) {
   EXPECT_EQ(*channel_id("__CHANNEL__:12"), nlohmann::json(12));
   EXPECT_EQ(*channel_id("__CHANNEL__:m3"), nlohmann::json("m3"));
   for (const auto& bad : {nlohmann::json("__CHANNEL__:"), nlohmann::json("12"), nlohmann::json(12)}) {

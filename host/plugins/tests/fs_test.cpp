@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FsTest : public ::testing::Test {
+class PluginsFs : public ::testing::Test {
  protected:
   void SetUp() override {
     char tmpl[] = "/tmp/plugins-fs-XXXXXX";
@@ -44,7 +44,7 @@ class FsTest : public ::testing::Test {
   std::optional<acl::PathScope> scope_;
 };
 
-TEST_F(FsTest, ExistsAdmitsTheScopeOnly) {
+TEST_F(PluginsFs, ExistsAdmitsTheScopeOnly) {
   const std::string d = data_.string();
   const std::vector<std::pair<std::string, std::optional<bool>>> cases = {
       {d, true},
@@ -70,7 +70,7 @@ TEST_F(FsTest, ExistsAdmitsTheScopeOnly) {
   }
 }
 
-TEST_F(FsTest, ReadsFilesAndDirectories) {
+TEST_F(PluginsFs, ReadsFilesAndDirectories) {
   auto text = fs_read_text_file(*scope_, (data_ / "notes.txt").string());
   ASSERT_TRUE(text.ok()) << text.error();
   EXPECT_EQ(*text, "hello\n");
@@ -92,7 +92,7 @@ TEST_F(FsTest, ReadsFilesAndDirectories) {
   EXPECT_TRUE(missing.error().starts_with("failed to read file `" + (data_ / "missing").string() + "`: ")) << missing.error();
 }
 
-TEST_F(FsTest, MakesDirectoriesInsideTheScopeOnly) {
+TEST_F(PluginsFs, MakesDirectoriesInsideTheScopeOnly) {
   const auto cache = home_ / ".cache/org.test.app";
   ASSERT_TRUE(fs_mkdir(*scope_, cache.string(), true).ok());
   EXPECT_TRUE(fs::is_directory(cache));

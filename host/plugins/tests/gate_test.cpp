@@ -30,7 +30,7 @@ struct GateCase {
   bool admitted;
 };
 
-TEST(Gate, DeniesByDefaultAndFollowsTheGrants) {
+TEST(PluginsGate, DeniesByDefaultAndFollowsTheGrants) {
   const auto a = authority();
   const std::vector<GateCase> cases = {
       {"plugin:window|close", "main", true, true},
@@ -53,14 +53,14 @@ TEST(Gate, DeniesByDefaultAndFollowsTheGrants) {
   }
 }
 
-TEST(Gate, WithoutAnAuthorityEveryHostCommandIsRefused) {
+TEST(PluginsGate, WithoutAnAuthorityEveryHostCommandIsRefused) {
   const CommandCall call{"plugin:window|close", "main", "main", "app://localhost", true, nullptr};
   const auto r = admit(nullptr, call);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "Command plugin:window|close not allowed by ACL");
 }
 
-TEST(Texts, RefusalAndUnsupportedDiffer) {
+TEST(PluginsTexts, RefusalAndUnsupportedDiffer) {
   EXPECT_EQ(not_supported("plugin:tray|new"), "Command plugin:tray|new is not supported by this host");
   EXPECT_NE(not_supported("plugin:tray|new"), acl::texts::command_not_allowed("plugin:tray|new"));
 }
@@ -71,7 +71,7 @@ acl::Scope urls(std::vector<std::string> allow) {
   return s;
 }
 
-TEST(Opener, ChecksTheScopeBeforeTheDefaultHandler) {
+TEST(PluginsOpener, ChecksTheScopeBeforeTheDefaultHandler) {
   const auto scope = urls({"mailto:*", "tel:*", "http://*", "https://*"});
   const std::vector<std::pair<std::string, bool>> cases = {
       {"https://issues.example.org/new", true}, {"http://example.org", true}, {"mailto:dev@example.org", true},
@@ -92,14 +92,14 @@ TEST(Opener, ChecksTheScopeBeforeTheDefaultHandler) {
   }
 }
 
-TEST(Opener, SingleAddressScopeOpensOnlyThatAddress) {
+TEST(PluginsOpener, SingleAddressScopeOpensOnlyThatAddress) {
   const auto scope = urls({"https://issues.example.org/new"});
   EXPECT_TRUE(open_url(scope, "https://issues.example.org/new").ok());
   EXPECT_FALSE(open_url(scope, "https://issues.example.org/").ok());
   EXPECT_FALSE(open_url(scope, "https://issues.example.org/new?x=1").ok());
 }
 
-TEST(Http, EmptyScopeRefusesEveryUrl) {
+TEST(PluginsHttp, EmptyScopeRefusesEveryUrl) {
   for (std::string url : {"http://127.0.0.1:12346/api/v1/sdk", "https://example.org/", "file:///etc/passwd"}) {
     const auto r = prepare_http_request({{"method", "GET"}, {"url", url}}, acl::Scope{});
     ASSERT_FALSE(r.ok()) << url;
@@ -107,7 +107,7 @@ TEST(Http, EmptyScopeRefusesEveryUrl) {
   }
 }
 
-TEST(Http, RequestsInsideTheScope) {
+TEST(PluginsHttp, RequestsInsideTheScope) {
   const auto scope = urls({"http://127.0.0.1:*/api/*"});
   struct Case {
     nlohmann::json config;

@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(Sources, StartNoShellAndBuildNoCommandLine) {
+TEST(PluginsSources, StartNoShellAndBuildNoCommandLine) {
   const char* forbidden[] = {"system(", "popen(", "execv", "execl", "fork(", "posix_spawn", "g_spawn", "g_subprocess",
                              "GSubprocess", "sh -c", "xdg-open", "boost::process"};
   int files = 0;

@@ -9,7 +9,7 @@
 namespace host::plugins::detail {
 namespace {
 
-TEST(Notification, WithoutAServiceFailsWithACause) {
+TEST(PluginsNotification, WithoutAServiceFailsWithACause) {
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/plugins-test-bus", 1);
   for (int i = 0; i < 2; ++i) {  // and again, once the library is initialised
     const auto r = show_notification("plugins-test", "Korvo Stowline", "done");
