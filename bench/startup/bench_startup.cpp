@@ -1,0 +1,288 @@
+// Start-up time, run on a display without a window manager:
+//   xvfb-run -a -s "-screen 0 1600x1000x24" build/bench/startup/bench_startup
+//
+//   BM_Startup/stowline    process start to the first paint of window "main" of stowline
+//   BM_Startup/bare_host   the same for the host with an empty configuration
+//                          (bare_host.cpp), showing the same page
+//
+// Both programs show the same page, whose only content is the text "Stowline"
+// near the top-left corner. The first paint is the first moment the X server
+// holds that text in the program's window: the driver watches the root window
+// for the window that the started process maps (by _NET_WM_PID) and reads the
+// window's top-left corner about every millisecond until it holds both dark,
+// opaque glyph pixels and background pixels (opaque light, or transparent for
+// stowline's transparent window). Neither program is changed for it.
+//
+// Each program runs in a temporary home folder that nss_wrapper names as the
+// home directory, with a fresh runtime folder per launch (single instance),
+// and gets SIGTERM once painted; the next launch waits until it is gone. One
+// untimed launch per program and repetition comes first, so both start from
+// warm caches. Repetitions of the two take turns (random interleaving is on by
+// default). At the end the driver prints the medians over all launches and
+// their ratio; the counter mapped_ms is the median time to the window's mapping.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kPaintLimit = std::chrono::seconds(30);
+constexpr int kCornerWidth = 240, kCornerHeight = 60;  // where the page's text is drawn
+constexpr int kMinPixels = 20;                          // of ink and of background each
+
+struct Program {
+  const char* name;
+  const char* path;
+};
+
+Display* display = nullptr;
+// Milliseconds per program, from process start to the window's mapping and to its first paint.
+std::map<std::string, std::vector<double>> mapped, samples;
+
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
+// A temporary home folder with its own password database entry.
+class Profile {
+ public:
+  explicit Profile(const std::string& name) {
+    std::string pattern = (fs::temp_directory_path() / ("startup-" + name + "-XXXXXX")).string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
+    dir_ = pattern;
+    std::ofstream(dir_ / "passwd") << "tester:x:" << getuid() << ":" << getgid() << ":tester:" << dir_.string()
+                                   << ":/bin/sh\n";
+    std::ofstream(dir_ / "group") << "tester:x:" << getgid() << ":\n";
+  }
+  ~Profile() {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  Profile(const Profile&) = delete;
+  Profile& operator=(const Profile&) = delete;
+
+  // This process's environment with the profile's folders in place of the user's.
+  std::vector<std::string> environment(int launch) const {
+    const fs::path runtime = dir_ / ("run-" + std::to_string(launch));
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    static constexpr const char* kReplaced[] = {"HOME=", "XDG_", "LD_PRELOAD=", "NSS_WRAPPER_"};
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      const std::string_view var = *e;
+      if (std::none_of(std::begin(kReplaced), std::end(kReplaced), [&](const char* p) { return var.starts_with(p); }))
+        env.emplace_back(var);
+    }
+    env.push_back("HOME=" + dir_.string());
+    env.push_back("XDG_RUNTIME_DIR=" + runtime.string());
+    env.push_back("XDG_CONFIG_HOME=" + (dir_ / "config").string());
+    env.push_back("XDG_DATA_HOME=" + (dir_ / "data").string());
+    env.push_back("XDG_CACHE_HOME=" + (dir_ / "cache").string());
+    env.push_back("LD_PRELOAD=libnss_wrapper.so");
+    env.push_back("NSS_WRAPPER_PASSWD=" + (dir_ / "passwd").string());
+    env.push_back("NSS_WRAPPER_GROUP=" + (dir_ / "group").string());
+    return env;
+  }
+
+ private:
+  fs::path dir_;
+};
+
+std::optional<pid_t> pid_of(Window w) {
+  static const Atom wm_pid = XInternAtom(display, "_NET_WM_PID", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::optional<pid_t> pid;
+  if (XGetWindowProperty(display, w, wm_pid, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+          Success &&
+      data && format == 32 && count == 1) {
+    pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+  }
+  if (data) XFree(data);
+  return pid;
+}
+
+// Whether the window's top-left corner shows the page's text on its background.
+bool painted(Window w) {
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(display, w, &a) || a.map_state != IsViewable) return false;
+  XImage* img = XGetImage(display, w, 0, 0, std::min(a.width, kCornerWidth), std::min(a.height, kCornerHeight),
+                          AllPlanes, ZPixmap);
+  if (!img) return false;
+  const bool has_alpha = a.depth == 32;
+  int ink = 0, paper = 0;
+  for (int y = 0; y < img->height; ++y) {
+    for (int x = 0; x < img->width; ++x) {
+      const unsigned long p = XGetPixel(img, x, y);
+      const unsigned r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+      const bool opaque = !has_alpha || ((p >> 24) & 0xff) >= 0x80;
+      if (opaque && r < 0x60 && g < 0x60 && b < 0x60) {
+        ++ink;
+      } else if (!opaque || (r > 0xa0 && g > 0xa0 && b > 0xa0)) {
+        ++paper;
+      }
+    }
+  }
+  XDestroyImage(img);
+  return ink >= kMinPixels && paper >= kMinPixels;
+}
+
+void stop(pid_t pid) {
+  kill(pid, SIGTERM);
+  const auto limit = Clock::now() + std::chrono::seconds(10);
+  while (waitpid(pid, nullptr, WNOHANG) == 0) {
+    if (Clock::now() > limit) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+struct Launch {
+  double mapped_ms;
+  double painted_ms;
+};
+
+// Times from starting the program to the mapping and the first paint of its
+// window, or nothing when it did not paint within the limit.
+std::optional<Launch> launch(const Program& program, const Profile& profile, int n) {
+  std::vector<std::string> env = profile.environment(n);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  char* argv[] = {const_cast<char*>(program.path), nullptr};
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+
+  XSync(display, True);  // nothing left over from the launch before
+  pid_t pid = 0;
+  const auto start = Clock::now();
+  const int spawned = posix_spawn(&pid, program.path, &files, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&files);
+  if (spawned != 0) return std::nullopt;
+
+  const auto since_start = [&] { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); };
+  std::optional<Launch> times;
+  double mapped_ms = 0;
+  Window window = None;
+  while (Clock::now() - start < kPaintLimit) {
+    while (window == None && XPending(display)) {
+      XEvent ev;
+      XNextEvent(display, &ev);
+      if (ev.type == MapNotify && pid_of(ev.xmap.window) == pid) {
+        window = ev.xmap.window;
+        mapped_ms = since_start();
+      }
+    }
+    if (window != None && painted(window)) {
+      times = Launch{mapped_ms, since_start()};
+      break;
+    }
+    if (window == None) {
+      pollfd x{ConnectionNumber(display), POLLIN, 0};
+      poll(&x, 1, 1);
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+  }
+  stop(pid);
+  return times;
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const std::size_t m = v.size() / 2;
+  return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+void BM_Startup(benchmark::State& state, Program program) {
+  Profile profile(program.name);
+  int n = 0;
+  if (!launch(program, profile, n++)) return state.SkipWithError("window main was not painted within 30 s");
+  for (auto _ : state) {
+    const auto times = launch(program, profile, n++);
+    if (!times) {
+      state.SkipWithError("window main was not painted within 30 s");
+      break;
+    }
+    state.SetIterationTime(times->painted_ms / 1000.0);
+    mapped[program.name].push_back(times->mapped_ms);
+    samples[program.name].push_back(times->painted_ms);
+  }
+  state.counters["mapped_ms"] = median(mapped[program.name]);
+}
+
+BENCHMARK_CAPTURE(BM_Startup, stowline, Program{"stowline", STARTUP_STOWLINE})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(4);
+BENCHMARK_CAPTURE(BM_Startup, bare_host, Program{"bare_host", STARTUP_BARE})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(4);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  display = XOpenDisplay(nullptr);
+  if (!display) {
+    std::fprintf(stderr, "bench_startup needs a display: run it under xvfb-run -a\n");
+    return 1;
+  }
+  XSetErrorHandler(ignore_x_errors);
+  XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+
+  // Repetitions of the two programs take turns, so that a change in the
+  // machine's load falls on both.
+  std::vector<char*> args(argv, argv + argc);
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave.data());
+  argc = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  argv = args.data();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+
+  const double ours = median(samples["stowline"]), bare = median(samples["bare_host"]);
+  if (ours > 0 && bare > 0) {
+    std::printf("median of %zu launches each: window mapped after %.1f ms (stowline) and %.1f ms (bare host); "
+                "first paint after %.1f ms and %.1f ms, ratio %.3fx\n",
+                samples["stowline"].size(), median(mapped["stowline"]), median(mapped["bare_host"]), ours, bare,
+                ours / bare);
+  }
+  XCloseDisplay(display);
+  return 0;
+}
