@@ -6,6 +6,7 @@
 //   `ui` records events and notifications, `app` hands them to a command.
 //   auto [answer, lines] = run_traced(install_sdk(app, "9.0", std::nullopt));
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,19 +29,23 @@
 
 namespace stowline::testing {
 
-// Runs a command body on a small pool and waits for its answer.
+// Runs a command body on a small pool and waits for its answer; whatever the body left
+// running is abandoned with the pool. `answered_after` gets the time the answer took.
 template <class T>
 host::Task<void> deliver(host::Task<T> task, std::shared_ptr<std::promise<T>> answer) {
   answer->set_value(co_await std::move(task));
 }
 
 template <class T>
-T run(host::Task<T> task) {
+T run(host::Task<T> task, std::chrono::steady_clock::duration* answered_after = nullptr) {
   boost::asio::thread_pool pool(2);
   auto answer = std::make_shared<std::promise<T>>();
   auto future = answer->get_future();
+  auto started = std::chrono::steady_clock::now();
   boost::asio::co_spawn(pool, deliver(std::move(task), answer), boost::asio::detached);
   T result = future.get();
+  if (answered_after) *answered_after = std::chrono::steady_clock::now() - started;
+  pool.stop();
   pool.join();
   return result;
 }

@@ -1,6 +1,8 @@
 // SDK versions and status: what the service offers, what is installed, where the SDK lives.
 
-#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/experimental/concurrent_channel.hpp>
 
 #include "commands.h"
 #include "model/sdk_versions.h"
@@ -53,28 +55,38 @@ struct PlatformVersionsWithStatus {
   }
 };
 
-// One of the concurrent requests failed: carries its text out of the group, which
-// abandons the requests still under way.
-struct RequestFailed {
-  std::string text;
+// What one of the concurrent requests of `get_available_platform_versions_with_status` gave.
+struct Outcome {
+  int which = 0;
+  bool ok = false;
+  std::string error;
+  nlohmann::json value;
 };
+using OutcomeChannel =
+    boost::asio::experimental::concurrent_channel<void(boost::system::error_code, Outcome)>;
 
-template <class T>
-T value_or_throw(korvo::Result<T> result) {
-  if (!result) throw RequestFailed{result.error()};
-  return std::move(result).value();
-}
-
-host::Task<Versions> fetch_versions(HttpClient& client, std::string url,
-                                    std::string_view fetch_text, std::string_view parse_text) {
-  auto response = value_or_throw(
-      co_await send_request(client, request(Method::get, std::move(url)), fetch_text));
-  co_return value_or_throw(co_await read_typed<Versions>(response, parse_text));
-}
-
-host::Task<nlohmann::json> fetch_status(HttpClient& client, std::string url) {
-  co_return value_or_throw(
-      co_await fetch_json(client, request(Method::get, std::move(url)), kStatusFetch, kStatusParse));
+// One request, run apart from the command so that the command can answer on the first failure
+// without waiting for the others; a late answer is dropped into the channel and never read.
+host::Task<void> fetch_into(int which, HttpRequest request, std::string_view fetch_text,
+                            std::string_view parse_text, bool versions,
+                            std::shared_ptr<OutcomeChannel> channel) {
+  HttpClient client;
+  Outcome outcome{which, false, {}, {}};
+  auto response = co_await send_request(client, std::move(request), fetch_text);
+  if (!response) {
+    outcome.error = response.error();
+  } else if (versions) {
+    auto list = co_await read_typed<Versions>(*response, parse_text);
+    if (list) outcome.value = *list;
+    outcome.ok = list.ok();
+    if (!list) outcome.error = list.error();
+  } else {
+    auto value = co_await read_json(*response, parse_text);
+    if (value) outcome.value = std::move(value).value();
+    outcome.ok = value.ok();
+    if (!value) outcome.error = value.error();
+  }
+  channel->try_send(boost::system::error_code{}, std::move(outcome));
 }
 
 }  // namespace
@@ -119,27 +131,36 @@ CommandTask get_available_platform_versions(std::string profile) {
 }
 
 CommandTask get_available_platform_versions_with_status() {
-  using namespace boost::asio::experimental::awaitable_operators;
   trace_with_status("Starting...");
-  HttpClient client;
   auto base = find_service();
   if (!base) co_return korvo::error(base.error());
   trace_with_status("API base URL: " + *base);
   trace_with_status("Fetching data in parallel...");
 
-  PlatformVersionsWithStatus answer;
-  nlohmann::json status;
-  try {
-    auto [korvo, tv, sdk_status] = co_await (
-        fetch_versions(client, platform_versions_url(*base, "korvo"), kKorvoFetch, kKorvoParse) &&
-        fetch_versions(client, platform_versions_url(*base, "tv-brevane"), kTvFetch, kTvParse) &&
-        fetch_status(client, *base + "/sdk-install-status"));
-    answer.korvo_versions = std::move(korvo);
-    answer.tv_versions = std::move(tv);
-    status = std::move(sdk_status);
-  } catch (const RequestFailed& failed) {
-    co_return korvo::error(failed.text);
+  auto executor = co_await boost::asio::this_coro::executor;
+  auto channel = std::make_shared<OutcomeChannel>(executor, 3);
+  boost::asio::co_spawn(executor,
+                        fetch_into(0, request(Method::get, platform_versions_url(*base, "korvo")),
+                                   kKorvoFetch, kKorvoParse, true, channel),
+                        boost::asio::detached);
+  boost::asio::co_spawn(executor,
+                        fetch_into(1, request(Method::get, platform_versions_url(*base, "tv-brevane")),
+                                   kTvFetch, kTvParse, true, channel),
+                        boost::asio::detached);
+  boost::asio::co_spawn(executor,
+                        fetch_into(2, request(Method::get, *base + "/sdk-install-status"),
+                                   kStatusFetch, kStatusParse, false, channel),
+                        boost::asio::detached);
+  nlohmann::json values[3];
+  for (int received = 0; received < 3; ++received) {
+    Outcome outcome = co_await channel->async_receive(boost::asio::use_awaitable);
+    if (!outcome.ok) co_return korvo::error(outcome.error);
+    values[outcome.which] = std::move(outcome.value);
   }
+  PlatformVersionsWithStatus answer;
+  answer.korvo_versions = values[0].get<Versions>();
+  answer.tv_versions = values[1].get<Versions>();
+  const nlohmann::json& status = values[2];
 
   trace_with_status("Korvo versions: " + korvo::json::debug_text(answer.korvo_versions));
   trace_with_status("TV versions: " + korvo::json::debug_text(answer.tv_versions));

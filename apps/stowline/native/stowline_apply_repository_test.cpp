@@ -1,0 +1,201 @@
+#include <chrono>
+
+#include "model/repository_defaults.h"
+#include "stowline_apply_repository.h"
+#include "stowline_test_support.h"
+
+namespace stowline {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::run;
+using testing::run_traced;
+using testing::show;
+
+const std::string kKorvo = "https://user:pw@host/packages/korvo_sdk";
+const std::string kTv = "https://host/btv_ext_public/";
+
+class ApplyRepositoryTest : public testing::ServiceTest {
+ protected:
+  ServiceTimings fast() {
+    ServiceTimings t;
+    t.apply_pause = 10ms;
+    t.apply_reset = 300ms;
+    t.apply_init = 300ms;
+    t.apply_package_lists = 300ms;
+    return t;
+  }
+  void all_succeed() {
+    answer("POST", "/sdk-repository-infos", 200, "{}");
+    answer("POST", "/update-tv-zip", 200, R"({"message":"zip ok"})");
+    answer("POST", "/sdk-start-reset", 200, R"({"ok":1})");
+    answer("POST", "/sdk-init", 200, R"({"status":"ready"})");
+    answer("POST", "/download-package-lists", 200, "not read");
+    answer("GET", "/available-update", 200, R"({"updateAvailable":false})");
+  }
+  // The progress values sent, after checking every event's fixed members.
+  std::vector<int> progress_values() {
+    std::vector<int> values;
+    for (const auto& e : ui->events()) {
+      if (e.name != "progress") continue;
+      EXPECT_EQ(e.payload["operation"], "apply_repository");
+      EXPECT_EQ(e.payload["message"], "Applying repository configuration");
+      EXPECT_TRUE(e.payload["process_id"].is_null());
+      values.push_back(e.payload["progress"].get<int>());
+    }
+    return values;
+  }
+  std::vector<std::string> other_events() {
+    std::vector<std::string> out;
+    for (const auto& e : ui->events())
+      if (e.name != "progress") out.push_back(e.name + " " + e.payload.dump());
+    return out;
+  }
+};
+
+TEST_F(ApplyRepositoryTest, WholeRunInOrder) {
+  all_succeed();
+  answer("GET", "/available-update", 200, R"({"updateAvailable":true})");
+  const std::string tv = "C:\\repo\\tv.ZIP";
+  auto [result, lines] = run_traced(apply_repository_url(app, kKorvo, tv, fast()));
+  EXPECT_EQ(show(result), R"("Repository configuration applied and SDK reset completed successfully")");
+  EXPECT_EQ(progress_values(), (std::vector<int>{0, 10, 15, 20, 30, 40, 70, 85, 90, 100}));
+  EXPECT_EQ(other_events(),
+            (std::vector<std::string>{
+                R"(update-available {"available":true,"message":"New updates are available after repository change"})",
+                R"(sdk-operation-complete {"operation":"apply_repository","success":true})"}));
+  // "update-available" comes before progress 100.
+  EXPECT_EQ(ui->events()[ui->events().size() - 3].name, "update-available");
+  EXPECT_EQ(show(ui->notifications()),
+            std::vector<std::string>{"Korvo Stowline: New updates are available after repository change"});
+  EXPECT_EQ(targets(), (std::vector<std::string>{
+                           "POST /api/v1/sdk-repository-infos", "POST /api/v1/update-tv-zip",
+                           "POST /api/v1/sdk-start-reset", "POST /api/v1/sdk-init",
+                           "POST /api/v1/download-package-lists", "GET /api/v1/available-update"}));
+  auto requests = sim().requests();
+  EXPECT_EQ(requests[0].body, nlohmann::json({{"updateTvUrl", tv}, {"updateUrl", kKorvo}}).dump());
+  EXPECT_EQ(requests[3].body, R"({"forceReinstall":true,"platform":"linux","proxy":null,"skipCoreApps":false})");
+  const std::string a = "[apply_repository_url] ";
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "apply_repository_url called with korvo_url: https://user:***@host/packages/korvo_sdk, tv_url: " + tv,
+                       "Korvo URL is valid",
+                       "TV URL is valid",
+                       "Calling set_repository_config",
+                       "set_repository_config succeeded: Repository configuration saved successfully",
+                       "TV URL is a zip file, checking for updates",
+                       "TV SDK update check result: zip ok",
+                       a + "Calling sdk-start-reset...",
+                       a + "sdk-start-reset response status: 200 OK",
+                       a + "sdk-start-reset result: Object {\"ok\": Number(1)}",
+                       a + "Calling sdk-init...",
+                       a + "sdk-init response status: 200 OK",
+                       a + "sdk-init result: Object {\"status\": String(\"ready\")}",
+                       a + "Downloading package lists from new repository...",
+                       a + "download-package-lists status: 200 OK",
+                       a + "Package lists downloaded successfully",
+                       a + "Checking for updates after repository change...",
+                       a + "Update available: true",
+                       a + "Repository configuration applied successfully"}));
+}
+
+TEST_F(ApplyRepositoryTest, NonFatalStepsAreLoggedAndPassedOver) {
+  all_succeed();
+  answer("POST", "/sdk-start-reset", 500, "reset broke", "text/plain");
+  answer("POST", "/sdk-init", 503, "init broke", "text/plain");
+  answer("GET", "/available-update", 200, R"({"updateAvailable":"true"})");
+  auto [result, lines] = run_traced(apply_repository_url(app, kKorvo, "C:\\repo\\tv", fast()));
+  EXPECT_EQ(show(result), R"("Repository configuration applied and SDK reset completed successfully")");
+  EXPECT_EQ(progress_values(), (std::vector<int>{0, 10, 20, 30, 40, 70, 85, 90, 100}));
+  EXPECT_EQ(other_events(),
+            std::vector<std::string>{R"(sdk-operation-complete {"operation":"apply_repository","success":true})"});
+  EXPECT_TRUE(ui->notifications().empty());
+  auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+  EXPECT_TRUE(has("[apply_repository_url] sdk-start-reset failed (non-fatal): 500 Internal Server Error - reset broke"));
+  EXPECT_TRUE(has("[apply_repository_url] sdk-init failed (non-fatal): 503 Service Unavailable - init broke"));
+  EXPECT_TRUE(has("[apply_repository_url] Update available: false"));
+}
+
+TEST_F(ApplyRepositoryTest, InitNotJsonAndTimedOutResetGoOn) {
+  all_succeed();
+  script("POST", "/sdk-start-reset", sim::Script::silent());
+  answer("POST", "/sdk-init", 200, "not json");
+  auto [result, lines] = run_traced(apply_repository_url(app, kKorvo, kTv, fast()));
+  EXPECT_TRUE(result) << show(result);
+  auto starts = [&](const std::string& prefix) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(prefix); });
+  };
+  EXPECT_TRUE(starts("[apply_repository_url] SDK reset request error (non-fatal): "));
+  EXPECT_TRUE(starts("[apply_repository_url] sdk-init response status: 200 OK"));
+  EXPECT_FALSE(starts("[apply_repository_url] sdk-init result"));
+}
+
+TEST_F(ApplyRepositoryTest, PackageListFailures) {
+  struct Case {
+    std::function<void()> script;
+    std::string error_start;
+  };
+  for (const Case& c : std::vector<Case>{
+           {[&] { answer("POST", "/download-package-lists", 404, "no index", "text/plain"); },
+            "Failed to download package lists from the new repository: no index"},
+           {[&] { script("POST", "/download-package-lists", sim::Script::silent()); },
+            "Failed to download package lists from the new repository. Please check your internet connection and "
+            "try again. (error sending request for url ("},
+       }) {
+    ui = std::make_shared<RecordingUi>();
+    app = UiHandle(ui);
+    sim().clear_scripts();
+    sim().clear_requests();
+    all_succeed();
+    c.script();
+    auto result = run(apply_repository_url(app, kKorvo, kTv, fast()));
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(result.error().starts_with(c.error_start)) << result.error();
+    EXPECT_EQ(progress_values(), (std::vector<int>{0, 10, 20, 30, 40, 70}));
+    EXPECT_EQ(other_events(), std::vector<std::string>{"sdk-operation-complete " +
+                                                       nlohmann::json({{"message", result.error()},
+                                                                       {"operation", "apply_repository"},
+                                                                       {"success", false}})
+                                                           .dump()});
+    EXPECT_EQ(targets().back(), "POST /api/v1/download-package-lists");
+  }
+}
+
+TEST_F(ApplyRepositoryTest, RefusedUrlsSendNothing) {
+  struct Case {
+    std::string korvo, tv, error;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"host/korvo", kTv, "Invalid Korvo repository URL: Invalid URL format: relative URL without a base"},
+           {kBuiltinPlatformRepositoryUrl.data(), "https://host/", "Invalid TV repository URL: URL does not match any "
+            "valid repository URL patterns. Please use an official Korvo SDK URL, internal Brevane repository URL, "
+            "or package server URL."},
+       }) {
+    auto result = run(apply_repository_url(app, c.korvo, c.tv, fast()));
+    EXPECT_EQ(show(result), "error: " + c.error);
+  }
+  EXPECT_TRUE(targets().empty());
+  EXPECT_TRUE(ui->events().empty());
+}
+
+TEST_F(ApplyRepositoryTest, SaveRefusedEndsAfterTheFirstStep) {
+  answer("POST", "/sdk-repository-infos", 400, "bad", "text/plain");
+  auto result = run(apply_repository_url(app, std::string(kBuiltinPlatformRepositoryUrl),
+                                         std::string(kBuiltinTvRepositoryUrl), fast()));
+  EXPECT_EQ(show(result),
+            "error: Failed to set repository config: Failed to set repository config with status 400 Bad Request: bad");
+  EXPECT_EQ(progress_values(), std::vector<int>{0});
+  EXPECT_EQ(targets().size(), 1u);
+}
+
+TEST_F(ApplyRepositoryTest, ServiceGoneAfterTheSave) {
+  std::string base = sim().base_url();
+  stop_service_keep_conn_json();
+  auto result = run(apply_repository_url(app, kKorvo, kTv, fast()));
+  EXPECT_TRUE(show(result).starts_with(
+      "error: Failed to set repository config: Failed to set repository config: error sending request"))
+      << show(result);
+  EXPECT_EQ(progress_values(), std::vector<int>{0});
+}
+
+}  // namespace
+}  // namespace stowline
