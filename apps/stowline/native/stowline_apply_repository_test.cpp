@@ -1,5 +1,6 @@
 #include <chrono>
 
+#include "model/discovery.h"
 #include "model/repository_defaults.h"
 #include "stowline_apply_repository.h"
 #include "stowline_test_support.h"
@@ -195,6 +196,22 @@ TEST_F(ApplyRepositoryTest, ServiceGoneAfterTheSave) {
       "error: Failed to set repository config: Failed to set repository config: error sending request"))
       << show(result);
   EXPECT_EQ(progress_values(), std::vector<int>{0});
+}
+
+}  // namespace
+}  // namespace stowline
+
+namespace stowline {
+namespace {
+
+TEST_F(ApplyRepositoryTest, UnreadablePortFailsTheSave) {
+  remove_conn_json();
+  auto reader = read_server_port();
+  ASSERT_FALSE(reader);
+  auto result = testing::run(apply_repository_url(app, kKorvo, kTv, fast()));
+  EXPECT_EQ(testing::show(result), "error: Failed to set repository config: " + reader.error());
+  EXPECT_EQ(progress_values(), std::vector<int>{0});
+  EXPECT_TRUE(targets().empty());
 }
 
 }  // namespace

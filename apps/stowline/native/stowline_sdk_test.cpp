@@ -1,3 +1,4 @@
+#include "service/demo_service.h"
 #include "stowline_test_support.h"
 
 namespace stowline {
@@ -171,6 +172,35 @@ TEST_F(SdkOperationTest, FailedNotificationChangesNothing) {
   std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(show(result), R"("Latest SDK installation completed")");
   EXPECT_NE(err.find("Failed to send notification: "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace stowline
+
+namespace stowline {
+namespace {
+
+// Against the demo service: installing a TV SDK version changes what the service reports.
+TEST_F(SdkOperationTest, InstallChangesTheDemoServiceState) {
+  sim::DemoService demo(sim().data_dir().string(), sim::DemoOptions{std::chrono::milliseconds(5), 2});
+  demo.attach(sim());
+  auto before = testing::run(get_available_platform_versions_with_status());
+  ASSERT_TRUE(before) << before.error();
+  auto installed = nlohmann::json::parse(before->text)["installed_versions"];
+  std::string version;
+  for (auto& [key, flag] : installed.items()) {
+    if (key.ends_with("-TV") && !flag.get<bool>()) version = key.substr(0, key.size() - 3);
+  }
+  ASSERT_FALSE(version.empty()) << installed.dump();
+
+  auto result = testing::run(install_sdk(app, version, std::string("TV")));
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(ui->events().back().name, "sdk-operation-complete");
+
+  auto after = testing::run(get_available_platform_versions_with_status());
+  ASSERT_TRUE(after) << after.error();
+  EXPECT_EQ(nlohmann::json::parse(after->text)["installed_versions"][version + "-TV"], true);
+  sim().stop();
 }
 
 }  // namespace
