@@ -19,7 +19,8 @@ namespace {
 
 constexpr std::string_view kOperation = "apply_repository";
 constexpr std::string_view kProgressMessage = "Applying repository configuration";
-constexpr std::string_view kApplied = "Repository configuration applied and SDK reset completed successfully";
+constexpr std::string_view kApplied =
+    "Repository configuration applied and SDK reset completed successfully";
 constexpr std::string_view kUpdateNotice = "New updates are available after repository change";
 constexpr std::string_view kListsUnreachable =
     "Failed to download package lists from the new repository. Please check your internet "
@@ -159,8 +160,8 @@ CommandTask apply_repository_url(UiHandle app, std::string korvo_url, std::strin
   }
 
   if (auto sent = progress(100); !sent) co_return korvo::error(sent.error());
-  if (auto sent = emit_event(app, "sdk-operation-complete", {{"operation", kOperation}, {"success", true}});
-      !sent)
+  const nlohmann::json complete = {{"operation", kOperation}, {"success", true}};
+  if (auto sent = emit_event(app, "sdk-operation-complete", complete); !sent)
     co_return korvo::error(sent.error());
   trace("Repository configuration applied successfully");
   co_return json_answer(std::string(kApplied));

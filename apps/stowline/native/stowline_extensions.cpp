@@ -153,14 +153,13 @@ CommandTask get_extension_sdk_data() {
 }
 
 CommandTask add_extension_sdk(std::string name, std::string repository) {
-  return pass_through(
-      request(Method::post, "/extension-sdk", nlohmann::json{{"name", name}, {"repository", repository}}),
-      kAdd);
+  nlohmann::json body = {{"name", name}, {"repository", repository}};
+  return pass_through(request(Method::post, "/extension-sdk", std::move(body)), kAdd);
 }
 
 CommandTask modify_extension_sdk(std::string id, std::string name, std::string repository) {
-  return pass_through(request(Method::put, extension_path(id), nlohmann::json{{"id", id}, {"name", name}, {"repository", repository}}),
-                      kModify);
+  nlohmann::json body = {{"id", id}, {"name", name}, {"repository", repository}};
+  return pass_through(request(Method::put, extension_path(id), std::move(body)), kModify);
 }
 
 CommandTask remove_extension_sdk(std::string id) {

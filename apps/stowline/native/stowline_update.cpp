@@ -194,8 +194,8 @@ CommandTask install_update(UiHandle app, ServiceTimings timings, HostResolver re
 
   if (auto sent = emit_progress_event(app, update_progress(100, kUpdateDone)); !sent)
     co_return korvo::error(sent.error());
-  if (auto sent = emit_event(app, "sdk-operation-complete", {{"operation", "update"}, {"success", true}});
-      !sent)
+  const nlohmann::json complete = {{"operation", "update"}, {"success", true}};
+  if (auto sent = emit_event(app, "sdk-operation-complete", complete); !sent)
     co_return korvo::error(sent.error());
   send_notification(app, kNotificationTitle, kUpdateSucceededNotice);
   co_return json_answer(std::string(kUpdateDone));
