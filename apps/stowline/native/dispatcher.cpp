@@ -190,12 +190,11 @@ const Command* find_command(std::string_view name) {
   return nullptr;
 }
 
-// A command's answer as the host takes it.
-korvo::Result<nlohmann::json> for_host(CommandResult r) {
+// A command's answer as the host takes it: the body's text as it stands, so that a
+// record's keys reach the page in declaration order.
+korvo::Result<host::RawJson> for_host(CommandResult r) {
   if (!r) return korvo::error(std::move(r).take_error());
-  auto value = nlohmann::json::parse(r.value().text, nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return korvo::error("the command's answer is not JSON: " + r.value().text);
-  return value;
+  return host::RawJson(std::move(r).value().text);
 }
 
 }  // namespace

@@ -15,6 +15,9 @@ class HostUi : public UiSink {
   korvo::Result<void> emit(std::string_view event, const nlohmann::json& payload) override {
     return app_.emit(event, payload);
   }
+  korvo::Result<void> emit_text(std::string_view event, std::string payload) override {
+    return app_.emit(event, host::RawJson(std::move(payload)));
+  }
   korvo::Result<void> notify(std::string_view title, std::string_view body) override {
     return host::plugins::notify(app_, title, body);
   }
@@ -37,34 +40,24 @@ void write_line(std::FILE* stream, std::string_view line) {
   std::fflush(stream);
 }
 
-nlohmann::json or_null(const std::optional<std::string>& v) { return v ? nlohmann::json(*v) : nlohmann::json(); }
-
-}  // namespace
-
-UiHandle UiHandle::of(const host::AppHandle& app) { return UiHandle(std::make_shared<HostUi>(app)); }
-
-nlohmann::json to_json(const ProgressEvent& e) {
-  return nlohmann::json{
-      {"operation", e.operation},
-      {"process_id", or_null(e.process_id)},
-      {"progress", e.progress},
-      {"max_progress", e.max_progress ? nlohmann::json(*e.max_progress) : nlohmann::json()},
-      {"value_format", e.value_format},
-      {"message", e.message},
-      {"package_id", or_null(e.package_id)},
-  };
-}
-
-korvo::Result<void> emit_event(const UiHandle& app, std::string_view event, const nlohmann::json& payload) {
-  auto r = app.sink().emit(event, payload);
+// A refused emit: the host's error goes to standard error, the command gets the text.
+korvo::Result<void> emitted(std::string_view event, korvo::Result<void> r) {
   if (r) return r;
   std::string text = "Failed to emit " + std::string(event) + " event: " + r.error();
   error_line(text);
   return korvo::error(std::move(text));
 }
 
+}  // namespace
+
+UiHandle UiHandle::of(const host::AppHandle& app) { return UiHandle(std::make_shared<HostUi>(app)); }
+
+korvo::Result<void> emit_event(const UiHandle& app, std::string_view event, const nlohmann::json& payload) {
+  return emitted(event, app.sink().emit(event, payload));
+}
+
 korvo::Result<void> emit_progress_event(const UiHandle& app, const ProgressEvent& event) {
-  return emit_event(app, "progress", to_json(event));
+  return emitted("progress", app.sink().emit_text("progress", korvo::json::to_text(event)));
 }
 
 korvo::Result<void> emit_progress(const UiHandle& app, std::string_view operation, std::uint32_t progress,

@@ -27,6 +27,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "korvo/json/codec.h"
 #include "korvo/result.h"
 
 namespace host {
@@ -46,6 +47,9 @@ class UiSink {
   virtual ~UiSink() = default;
   // Emits `event` to every window.
   virtual korvo::Result<void> emit(std::string_view event, const nlohmann::json& payload) = 0;
+  // The same with a payload already written as one compact JSON value, which the
+  // windows receive unchanged (a record's keys stay in declaration order).
+  virtual korvo::Result<void> emit_text(std::string_view event, std::string payload) = 0;
   // Shows one desktop notification with this title and body and nothing else.
   virtual korvo::Result<void> notify(std::string_view title, std::string_view body) = 0;
 };
@@ -64,8 +68,8 @@ class UiHandle {
   std::shared_ptr<UiSink> sink_;
 };
 
-// The payload of the "progress" events that commands send. Written as one object with
-// all seven keys; an absent optional value is null.
+// The payload of the "progress" events that commands send. Written by the record codec
+// as one object with all seven keys in this order; an absent optional value is null.
 struct ProgressEvent {
   std::string operation;
   std::optional<std::string> process_id;
@@ -74,9 +78,18 @@ struct ProgressEvent {
   std::string value_format;
   std::string message;
   std::optional<std::string> package_id;
-};
 
-nlohmann::json to_json(const ProgressEvent& event);
+  static constexpr auto json_record() {
+    using R = ProgressEvent;
+    return korvo::json::record("ProgressEvent", korvo::json::field("operation", &R::operation),
+                               korvo::json::field("process_id", &R::process_id),
+                               korvo::json::field("progress", &R::progress),
+                               korvo::json::field("max_progress", &R::max_progress),
+                               korvo::json::field("value_format", &R::value_format),
+                               korvo::json::field("message", &R::message),
+                               korvo::json::field("package_id", &R::package_id));
+  }
+};
 
 // Emits `event` to every window. On refusal: writes the host's error on standard error
 // and returns "Failed to emit {event} event: {host error}".

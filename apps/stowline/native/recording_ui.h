@@ -31,6 +31,7 @@ class RecordingUi : public UiSink {
   struct Event {
     std::string name;
     nlohmann::json payload;
+    std::string text;  // the payload as the windows would receive it
   };
   struct Notification {
     std::string title;
@@ -41,11 +42,13 @@ class RecordingUi : public UiSink {
   static constexpr std::string_view kRefusal = "refused by the test";
 
   korvo::Result<void> emit(std::string_view event, const nlohmann::json& payload) override {
-    std::lock_guard lock(mu_);
-    if (refused_.count(std::string(event))) return korvo::error(std::string(kRefusal));
-    events_.push_back({std::string(event), payload});
-    changed_.notify_all();
-    return {};
+    return keep(event, payload, payload.dump());
+  }
+
+  korvo::Result<void> emit_text(std::string_view event, std::string payload) override {
+    // A text that is not JSON is kept with a discarded payload: tests see it in `text`.
+    auto parsed = nlohmann::json::parse(payload, nullptr, /*allow_exceptions=*/false);
+    return keep(event, std::move(parsed), std::move(payload));
   }
 
   korvo::Result<void> notify(std::string_view title, std::string_view body) override {
@@ -81,6 +84,14 @@ class RecordingUi : public UiSink {
   }
 
  private:
+  korvo::Result<void> keep(std::string_view event, nlohmann::json payload, std::string text) {
+    std::lock_guard lock(mu_);
+    if (refused_.count(std::string(event))) return korvo::error(std::string(kRefusal));
+    events_.push_back({std::string(event), std::move(payload), std::move(text)});
+    changed_.notify_all();
+    return {};
+  }
+
   mutable std::mutex mu_;
   mutable std::condition_variable changed_;
   std::set<std::string> refused_;

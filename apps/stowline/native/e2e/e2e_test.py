@@ -119,6 +119,12 @@ class WithService(unittest.TestCase):
         for cmd, args, expected in cases:
             with self.subTest(cmd=cmd):
                 self.assertEqual(self.s.invoke(cmd, args), expected)
+        # A record list reaches the page with each record's keys in declaration order.
+        keys = self.s.wd.run_async("""
+          window.__HOST__.invoke('get_template_apps', { appType: 'a', version: 'v' }).then(
+              (v) => done(Object.keys(v[0])), (e) => done('err ' + e));
+        """)
+        self.assertEqual(keys, ["id", "name", "description", "version", "category"])
 
     def test_service_frames_reach_page_listeners(self):
         self.assertTrue(self.s.wd.run_async("""
