@@ -344,7 +344,7 @@ class HostE2E(unittest.TestCase):
         def gone():
             try:
                 return read(f"/proc/{app_pid}/stat").split(")")[1].split()[0] in ("Z", "X")
-            except FileNotFoundError:
+            except (FileNotFoundError, ProcessLookupError):  # reaped between open and read
                 return True
         while time.time() < deadline and not gone():
             time.sleep(0.05)
