@@ -1,11 +1,11 @@
 // Installed by the host at document start in the top frame of every page of
 // the program's own origin, before any page script. It defines the read-only
-// global `window.__HOST__`: the IPC bridge (invoke), the event bridge and the
+// global `window.__HOST_INTERNALS__`: the IPC bridge (invoke), the event bridge and the
 // window label. The host replaces `__HOST_INIT__` with a JSON object
 // {token, label, handler} before injecting the script.
 (function (init) {
   'use strict';
-  if (Object.prototype.hasOwnProperty.call(window, '__HOST__')) return;
+  if (Object.prototype.hasOwnProperty.call(window, '__HOST_INTERNALS__')) return;
   const handlers = window.webkit && window.webkit.messageHandlers;
   const channel = handlers && handlers[init.handler];
   if (!channel) return;
@@ -121,7 +121,7 @@
       invoke('plugin:event|emit_to', { target: normaliseTarget(target), event, payload }),
     __deliver: deliver,
   });
-  Object.defineProperty(window, '__HOST__', {
+  Object.defineProperty(window, '__HOST_INTERNALS__', {
     value: api,
     writable: false,
     enumerable: false,

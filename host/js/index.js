@@ -1,11 +1,11 @@
 // The host's page-side API as an ES module: IPC commands, events, the current
-// window and windows created at run time. It wraps the `window.__HOST__`
+// window and windows created at run time. It wraps the `window.__HOST_INTERNALS__`
 // bridge that the host installs at document start, so a page reaches native
 // code only through named commands and host events.
 
 function bridge() {
   // `window` is one of this module's exports, so the global is reached through globalThis.
-  const h = globalThis.__HOST__;
+  const h = globalThis.__HOST_INTERNALS__;
   if (!h) throw new Error('the host bridge is missing: this page is not running inside the host');
   return h;
 }

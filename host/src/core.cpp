@@ -319,7 +319,7 @@ void AppCore::flush_events() {
     GVariantDict dict;
     g_variant_dict_init(&dict, nullptr);
     g_variant_dict_insert_value(&dict, "b", g_variant_new_string(batch.c_str()));
-    static constexpr const char* kDeliver = "if (window.__HOST__) window.__HOST__.__deliver(b);";
+    static constexpr const char* kDeliver = "if (window.__HOST_INTERNALS__) window.__HOST_INTERNALS__.__deliver(b);";
     webkit_web_view_call_async_javascript_function(w->view, kDeliver, -1, g_variant_dict_end(&dict), nullptr,
                                                    nullptr, nullptr, nullptr, nullptr);
   }

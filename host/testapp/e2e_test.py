@@ -212,9 +212,9 @@ class HostE2E(unittest.TestCase):
 
     def test_bridge_is_read_only(self):
         self.assertEqual(self.wd.run("""
-          try { window.__HOST__ = null; } catch (e) {}
-          try { window.__HOST__.invoke = null; } catch (e) {}
-          return typeof window.__HOST__.invoke;
+          try { window.__HOST_INTERNALS__ = null; } catch (e) {}
+          try { window.__HOST_INTERNALS__.invoke = null; } catch (e) {}
+          return typeof window.__HOST_INTERNALS__.invoke;
         """), "function")
 
     # ---- events ----

@@ -3,12 +3,12 @@
 // window, and go to the channel's callback of the global API.
 (function () {
   'use strict';
-  const host = window.__HOST__;
+  const host = window.__HOST_INTERNALS__;
   if (!host) return;
   host.listen(
     'host://channel',
     (e) => {
-      const api = window.__HOST_API__;
+      const api = window.__HOST__;
       if (api && api.core && e.payload) api.core.runCallback(e.payload.id, e.payload.message);
     },
     { target: { kind: 'Window', label: host.label } },

@@ -5,7 +5,7 @@
 // double press toggles maximize instead, once.
 (function () {
   'use strict';
-  const host = window.__HOST__;
+  const host = window.__HOST_INTERNALS__;
   if (!host || window.__HOST_DRAG_REGIONS__) return;
   Object.defineProperty(window, '__HOST_DRAG_REGIONS__', { value: true });
   const ATTRIBUTE = 'data-host-drag-region';

@@ -1,11 +1,11 @@
 // Page-side functions of the host's plug-ins as an ES module: dialogs, the
 // opener, notifications, the file system, HTTP through the host and WebSocket
 // connections the host holds. Each call is a host command
-// "plugin:<feature>|<command>" through the `window.__HOST__` bridge, so the
+// "plugin:<feature>|<command>" through the `window.__HOST_INTERNALS__` bridge, so the
 // window's grants decide whether it runs; a refusal rejects with the host's text.
 
 function host() {
-  const h = globalThis.__HOST__;
+  const h = globalThis.__HOST_INTERNALS__;
   if (!h) throw new Error('the host bridge is missing: this page is not running inside the host');
   return h;
 }

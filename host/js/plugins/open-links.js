@@ -5,7 +5,7 @@
 // tel. The opener command decides, by its grants and scope, whether it opens.
 (function () {
   'use strict';
-  const host = window.__HOST__;
+  const host = window.__HOST_INTERNALS__;
   if (!host) return;
   const SCHEMES = ['http:', 'https:', 'mailto:', 'tel:'];
   window.addEventListener('click', (e) => {

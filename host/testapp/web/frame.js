@@ -1,9 +1,9 @@
 // Runs in a sandboxed (opaque-origin) frame: tries to reach the host anyway
 // and reports to the top page what happened.
 (async () => {
-  const report = { hostGlobal: typeof window.__HOST__, parentHost: 'blocked', results: [] };
+  const report = { hostGlobal: typeof window.__HOST_INTERNALS__, parentHost: 'blocked', results: [] };
   try {
-    report.parentHost = typeof window.parent.__HOST__;
+    report.parentHost = typeof window.parent.__HOST_INTERNALS__;
   } catch (e) {
     report.parentHost = 'blocked';
   }

@@ -35,7 +35,7 @@ EXTENSION_MEMBERS = ["dialog", "fs", "http", "log", "notification", "opener", "w
 # extension member its kind, its property flags and whether assigning to it
 # (in sloppy and in strict mode) changed it.
 API_SHAPE = """
-const api = window.__HOST_API__;
+const api = window.__HOST__;
 if (!api) return null;
 const ext = {};
 for (const name of arguments[0]) {
@@ -54,7 +54,7 @@ return { members: Object.keys(api).sort(), ext };
 # CALL % expression: an expression on `api` (the API global) and `w` (the
 # current window), written into the script (the page's policy forbids eval).
 CALL = """
-const api = window.__HOST_API__;
+const api = window.__HOST__;
 const w = api.window.getCurrentWindow();
 Promise.resolve().then(() => %s).then(
   (v) => done({ ok: v === undefined ? null : v }), (e) => done({ err: String(e) }));
@@ -144,7 +144,7 @@ class Configuration(unittest.TestCase):
             self.wd.switch(self.main)
             before = set(self.wd.handles())
             res = self.wd.run_async("""
-              const w = new window.__HOST_API__.webviewWindow.WebviewWindow(arguments[0],
+              const w = new window.__HOST__.webviewWindow.WebviewWindow(arguments[0],
                   { url: 'index.html', title: arguments[0], width: 500, height: 400 });
               w.once('host://created', () => done('created'));
               w.once('host://error', (e) => done('error: ' + e.payload));

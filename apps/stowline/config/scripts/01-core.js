@@ -1,9 +1,9 @@
-// The host's JavaScript API as page globals: `window.__HOST_API__` with one
+// The host's JavaScript API as page globals: `window.__HOST__` with one
 // member per core module. Every call goes through the host bootstrap's IPC
-// bridge `window.__HOST__`; host commands are named "plugin:<feature>|<command>".
+// bridge `window.__HOST_INTERNALS__`; host commands are named "plugin:<feature>|<command>".
 var __HOST_API_GLOBAL__ = (function () {
   'use strict';
-  const internals = window.__HOST__;
+  const internals = window.__HOST_INTERNALS__;
   const unavailable = () => Promise.reject('The host IPC bridge is not available in this page');
   let handler = internals ? (cmd, args) => internals.invoke(cmd, args) : unavailable;
 
@@ -626,4 +626,4 @@ var __HOST_API_GLOBAL__ = (function () {
     window: windowModule,
   };
 })();
-window.__HOST_API__ = __HOST_API_GLOBAL__;
+window.__HOST__ = __HOST_API_GLOBAL__;

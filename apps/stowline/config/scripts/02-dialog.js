@@ -1,5 +1,5 @@
 // Dialog extension: native open and save dialogs, message, ask and confirm boxes.
-if (window.__HOST_API__) {
+if (window.__HOST__) {
   var __HOST_DIALOG__ = (function (api) {
     'use strict';
     const call = (command, args) => api.core.invoke('plugin:dialog|' + command, args);
@@ -21,6 +21,6 @@ if (window.__HOST_API__) {
       ask: box('YesNo'),
       confirm: box('OkCancel'),
     });
-  })(window.__HOST_API__);
-  Object.defineProperty(window.__HOST_API__, 'dialog', { value: __HOST_DIALOG__ });
+  })(window.__HOST__);
+  Object.defineProperty(window.__HOST__, 'dialog', { value: __HOST_DIALOG__ });
 }

@@ -1,5 +1,5 @@
 // File-system extension: files and directories inside the program's scope.
-if (window.__HOST_API__) {
+if (window.__HOST__) {
   var __HOST_FS__ = (function (api) {
     'use strict';
     const call = (command, args) => api.core.invoke('plugin:fs|' + command, args);
@@ -74,6 +74,6 @@ if (window.__HOST_API__) {
       watch: (paths, cb, options = {}) => watcher('watch', paths, cb, Object.assign({ delayMs: 2000 }, options)),
       watchImmediate: (paths, cb, options = {}) => watcher('watch', paths, cb, options),
     });
-  })(window.__HOST_API__);
-  Object.defineProperty(window.__HOST_API__, 'fs', { value: __HOST_FS__ });
+  })(window.__HOST__);
+  Object.defineProperty(window.__HOST__, 'fs', { value: __HOST_FS__ });
 }

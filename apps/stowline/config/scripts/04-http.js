@@ -1,6 +1,6 @@
 // HTTP extension: a fetch whose requests the host performs, the body streamed
 // back to the page chunk by chunk.
-if (window.__HOST_API__) {
+if (window.__HOST__) {
   var __HOST_HTTP__ = (function (api) {
     'use strict';
     const call = (command, args) => api.core.invoke('plugin:http|' + command, args);
@@ -46,6 +46,6 @@ if (window.__HOST_API__) {
     }
 
     return Object.freeze({ fetch });
-  })(window.__HOST_API__);
-  Object.defineProperty(window.__HOST_API__, 'http', { value: __HOST_HTTP__ });
+  })(window.__HOST__);
+  Object.defineProperty(window.__HOST__, 'http', { value: __HOST_HTTP__ });
 }

@@ -1,6 +1,6 @@
 // Log extension: records sent to the host's logger, and the host's log
 // events handed to a page function or the page console.
-if (window.__HOST_API__) {
+if (window.__HOST__) {
   var __HOST_LOG__ = (function (api) {
     'use strict';
     const LogLevel = Object.freeze({ Trace: 1, Debug: 2, Info: 3, Warn: 4, Error: 5 });
@@ -33,6 +33,6 @@ if (window.__HOST_API__) {
       attachLogger,
       attachConsole,
     });
-  })(window.__HOST_API__);
-  Object.defineProperty(window.__HOST_API__, 'log', { value: __HOST_LOG__ });
+  })(window.__HOST__);
+  Object.defineProperty(window.__HOST__, 'log', { value: __HOST_LOG__ });
 }

@@ -1,6 +1,6 @@
 // Notification extension: desktop notifications, their permission, action
 // types, pending and active notifications, channels and listeners.
-if (window.__HOST_API__) {
+if (window.__HOST__) {
   var __HOST_NOTIFICATION__ = (function (api) {
     'use strict';
     const call = (command, args) => api.core.invoke('plugin:notification|' + command, args);
@@ -37,6 +37,6 @@ if (window.__HOST_API__) {
         call('register_listener', { event: 'notification' }).then(() => onEvent('received', cb)),
       onAction: (cb) => call('register_listener', { event: 'actionPerformed' }).then(() => onEvent('action', cb)),
     });
-  })(window.__HOST_API__);
-  Object.defineProperty(window.__HOST_API__, 'notification', { value: __HOST_NOTIFICATION__ });
+  })(window.__HOST__);
+  Object.defineProperty(window.__HOST__, 'notification', { value: __HOST_NOTIFICATION__ });
 }

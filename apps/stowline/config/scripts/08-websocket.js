@@ -1,6 +1,6 @@
 // WebSocket extension: a connection the host holds; messages come back
 // through a channel to the listeners added to it.
-if (window.__HOST_API__) {
+if (window.__HOST__) {
   var __HOST_WEBSOCKET__ = (function (api) {
     'use strict';
     const call = (command, args) => api.core.invoke('plugin:websocket|' + command, args);
@@ -32,6 +32,6 @@ if (window.__HOST_API__) {
       }
     }
     return Object.freeze({ WebSocket });
-  })(window.__HOST_API__);
-  Object.defineProperty(window.__HOST_API__, 'websocket', { value: __HOST_WEBSOCKET__ });
+  })(window.__HOST__);
+  Object.defineProperty(window.__HOST__, 'websocket', { value: __HOST_WEBSOCKET__ });
 }

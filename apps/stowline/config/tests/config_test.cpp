@@ -151,10 +151,10 @@ TEST(Context, CarriesAuthorityAssetsAndScriptsToTheHost) {
   ApplicationContext ctx = app_context(placeholder_assets());
   const auto scripts = ctx.host_scripts;
   ASSERT_EQ(scripts.size(), 8u);
-  EXPECT_NE(scripts[0].find("window.__HOST_API__ = "), std::string_view::npos);
+  EXPECT_NE(scripts[0].find("window.__HOST__ = "), std::string_view::npos);
   const char* members[] = {"dialog", "fs", "http", "log", "notification", "opener", "websocket"};
   for (std::size_t i = 1; i < 8; ++i) {
-    EXPECT_NE(scripts[i].find(std::string("Object.defineProperty(window.__HOST_API__, '") + members[i - 1] + "'"),
+    EXPECT_NE(scripts[i].find(std::string("Object.defineProperty(window.__HOST__, '") + members[i - 1] + "'"),
               std::string_view::npos)
         << i;
   }

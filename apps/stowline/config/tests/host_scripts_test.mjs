@@ -16,7 +16,7 @@ function page(refused = []) {
   const calls = [];
   const sandbox = { console };
   sandbox.window = sandbox;
-  sandbox.__HOST__ = Object.freeze({
+  sandbox.__HOST_INTERNALS__ = Object.freeze({
     label: 'main',
     invoke(cmd, args) {
       calls.push([cmd, args]);
@@ -41,23 +41,23 @@ async function main() {
   {
     const p = page();
     for (const s of scripts.slice(1)) p.run(s);
-    assert.equal(p.context.__HOST_API__, undefined);
+    assert.equal(p.context.__HOST__, undefined);
   }
 
   // Each load (a reload is a fresh one) installs the whole API again.
   for (let load = 0; load < 2; load++) {
     const p = page(['plugin:log|log']);
     for (const s of scripts) p.run(s);
-    const api = p.context.__HOST_API__;
+    const api = p.context.__HOST__;
     assert.deepEqual(Object.keys(api).sort(), [...CORE].sort(), 'twelve enumerable core members');
     for (const name of EXTENSIONS) {
       const d = Object.getOwnPropertyDescriptor(api, name);
       assert.ok(d, `member ${name}`);
       assert.deepEqual([d.writable, d.enumerable, d.configurable], [false, false, false], name);
       const before = api[name];
-      p.run(`window.__HOST_API__.${name} = 42;`);
+      p.run(`window.__HOST__.${name} = 42;`);
       assert.equal(api[name], before, `${name} stays after an assignment`);
-      assert.throws(() => p.run(`'use strict'; window.__HOST_API__.${name} = 42;`), (e) => e.name === 'TypeError');
+      assert.throws(() => p.run(`'use strict'; window.__HOST__.${name} = 42;`), (e) => e.name === 'TypeError');
     }
 
     // Calls reach the host under their command keys.
@@ -100,7 +100,7 @@ async function main() {
     sandbox.window = sandbox;
     const context = vm.createContext(sandbox);
     for (const s of scripts) vm.runInContext(s, context);
-    await assert.rejects(context.__HOST_API__.app.getName());
+    await assert.rejects(context.__HOST__.app.getName());
   }
   console.log('host scripts: ok');
 }

@@ -25,7 +25,7 @@ OPTS = None
 WebDriver = None  # from the host's harness, imported in main()
 
 INVOKE = """
-window.__HOST__.invoke(arguments[0], arguments[1]).then(
+window.__HOST_INTERNALS__.invoke(arguments[0], arguments[1]).then(
   (v) => done({ ok: v }), (e) => done({ err: e, type: typeof e }));
 """
 
@@ -63,7 +63,7 @@ class Session:
                         XDG_DATA_HOME=os.path.join(self.tmp, "data"),
                         XDG_CACHE_HOME=os.path.join(self.tmp, "cache"))
         self.wd = WebDriver(OPTS.driver, self.launcher, self.env)
-        assert self.wd.wait_for("return document.readyState === 'complete' && !!window.__HOST__", 30), \
+        assert self.wd.wait_for("return document.readyState === 'complete' && !!window.__HOST_INTERNALS__", 30), \
             "window main did not load its page"
 
     def tell(self, line):
@@ -121,7 +121,7 @@ class WithService(unittest.TestCase):
                 self.assertEqual(self.s.invoke(cmd, args), expected)
         # A record list reaches the page with each record's keys in declaration order.
         keys = self.s.wd.run_async("""
-          window.__HOST__.invoke('get_template_apps', { appType: 'a', version: 'v' }).then(
+          window.__HOST_INTERNALS__.invoke('get_template_apps', { appType: 'a', version: 'v' }).then(
               (v) => done(Object.keys(v[0])), (e) => done('err ' + e));
         """)
         self.assertEqual(keys, ["id", "name", "description", "version", "category"])
@@ -130,7 +130,7 @@ class WithService(unittest.TestCase):
         self.assertTrue(self.s.wd.run_async("""
           window.got = [];
           Promise.all(['progress', 'server-log'].map((name) =>
-              window.__HOST__.listen(name, (e) => window.got.push([name, e.payload])))).then(() => done(true));
+              window.__HOST_INTERNALS__.listen(name, (e) => window.got.push([name, e.payload])))).then(() => done(true));
         """))
         self.s.tell('text {"processId":"p1","payload":{"progress":40,"metrics":{"totalSteps":200}}}')
         self.s.tell("text [SVR_LOG] [INFO] relayed")
@@ -143,7 +143,7 @@ class WithService(unittest.TestCase):
     def test_second_launch_shows_and_focuses_main(self):
         wd = self.s.wd
         minimized = wd.run_async(
-            "window.__HOST_API__.window.getCurrentWindow().minimize().then(() => done(true), (e) => done('' + e))")
+            "window.__HOST__.window.getCurrentWindow().minimize().then(() => done(true), (e) => done('' + e))")
         self.assertIs(minimized, True)
         self.assertTrue(wd.wait_for("return document.visibilityState === 'hidden' && !document.hasFocus()"),
                         "main did not leave the screen (is a window manager running?)")
