@@ -81,6 +81,14 @@ class WebDriver:
     def handles(self):
         return self.s("GET", "/window/handles")
 
+    def new_handle(self, before, timeout=10):
+        """The one window handle that appeared since `before` (a set of handles)."""
+        deadline = time.time() + timeout
+        while time.time() < deadline and not set(self.handles()) - before:
+            time.sleep(0.05)
+        (handle,) = set(self.handles()) - before
+        return handle
+
     def switch(self, handle):
         self.s("POST", "/window", {"handle": handle})
 
@@ -155,10 +163,7 @@ class HostE2E(unittest.TestCase):
           w.once('host://error', (e) => done('error: ' + e.payload));
         """)
         self.assertEqual(res, "created")
-        deadline = time.time() + 10
-        while time.time() < deadline and not set(self.wd.handles()) - before:
-            time.sleep(0.05)
-        (handle,) = set(self.wd.handles()) - before
+        handle = self.wd.new_handle(before)
         self.wd.switch(handle)
         self.assertTrue(self.wd.wait_for("return window.pageReady === true"))
         self.assertEqual(self.wd.run("return hostApi.window.getCurrentWindow().label"), "second")

@@ -168,10 +168,7 @@ class PluginsE2E(unittest.TestCase):
             .then(() => done('created'), (e) => done('error: ' + e));
         """)
         self.assertEqual(res, "created")
-        deadline = time.time() + 10
-        while time.time() < deadline and not set(self.wd.handles()) - before:
-            time.sleep(0.05)
-        (third,) = set(self.wd.handles()) - before
+        third = self.wd.new_handle(before)
         self.wd.switch(third)
         try:
             self.assertTrue(self.wd.wait_for("return window.pageReady === true"))

@@ -150,10 +150,7 @@ class Configuration(unittest.TestCase):
               w.once('host://error', (e) => done('error: ' + e.payload));
             """, label)
             self.assertEqual(res, "created")
-            deadline = time.time() + 10
-            while time.time() < deadline and not set(self.wd.handles()) - before:
-                time.sleep(0.05)
-            (handle,) = set(self.wd.handles()) - before
+            handle = self.wd.new_handle(before)
             self.windows[label] = handle
         self.wd.switch(self.windows[label])
         self.assertTrue(self.wd.wait_for("return document.readyState === 'complete'"))
