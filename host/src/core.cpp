@@ -14,6 +14,7 @@
 #include <random>
 
 #include "csp.h"
+#include "host/acl/directories.h"
 #include "host/args.h"
 #include "options.h"
 
@@ -94,11 +95,13 @@ gboolean run_posted(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-// The directory WebKit keeps its data in: "<local data>/<identifier>/EBWebView".
+// The directory WebKit keeps its data in: "$APPLOCALDATA/EBWebView", resolved by
+// the same rules as the file-system scope, so the scope's entries for it match.
 std::string webview_data_dir(const std::string& identifier) {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  std::filesystem::path base = xdg && *xdg ? xdg : std::filesystem::path(g_get_home_dir()) / ".local/share";
-  return (base / identifier / "EBWebView").string();
+  auto local = acl::xdg_directories(identifier, acl::process_environment())(acl::BaseDirectory::app_local_data);
+  std::filesystem::path base =
+      local ? *local : std::filesystem::path(g_get_home_dir()) / ".local/share" / identifier;
+  return (base / "EBWebView").string();
 }
 
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data);
