@@ -1,11 +1,9 @@
 #include "host/acl/directories.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
-#include <vector>
+
+#include "korvo/profile/profile.h"
 
 namespace host::acl {
 
@@ -27,14 +25,8 @@ DirectoryEnvironment process_environment() {
   };
   if (const char* home = std::getenv("HOME"); home && *home) {
     env.home = home;
-  } else {
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buf(size > 0 ? static_cast<std::size_t>(size) : 16384);
-    passwd pw{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir) {
-      env.home = found->pw_dir;
-    }
+  } else if (auto passwd_home = korvo::profile::home_from_passwd()) {
+    env.home = *passwd_home;
   }
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
