@@ -1,6 +1,8 @@
 // Asset lookup, request-path resolution, content types and decompression.
 #include "host/assets.h"
 
+#include "korvo/url/url.h"
+
 #include <brotli/decode.h>
 
 #include <algorithm>
@@ -41,31 +43,6 @@ korvo::Result<std::vector<std::uint8_t>> decompress(std::span<const std::uint8_t
 
 namespace {
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// "%XX" becomes its byte; a "%" not followed by two hex digits stays as it is.
-std::string percent_decode(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size()) {
-      int hi = hex_value(s[i + 1]), lo = hex_value(s[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        out.push_back(static_cast<char>(hi * 16 + lo));
-        i += 2;
-        continue;
-      }
-    }
-    out.push_back(s[i]);
-  }
-  return out;
-}
-
 bool starts_with_bytes(std::span<const std::uint8_t> b, std::string_view sig, size_t at = 0) {
   return b.size() >= at + sig.size() && std::memcmp(b.data() + at, sig.data(), sig.size()) == 0;
 }
@@ -75,7 +52,7 @@ bool starts_with_bytes(std::span<const std::uint8_t> b, std::string_view sig, si
 std::optional<std::string> resolve_asset_key(const AssetSet& set, std::string_view request_path) {
   std::string_view p = request_path;
   if (!p.empty() && p.back() == '/') p.remove_suffix(1);
-  std::string path = percent_decode(p);
+  std::string path = korvo::url::percent_decode(p);
   if (path.empty())
     path = "index.html";
   else if (path.front() == '/')

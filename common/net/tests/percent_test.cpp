@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "korvo/net/http.h"
+#include "korvo/url/url.h"
 
 namespace korvo::net {
 namespace {
@@ -21,10 +22,10 @@ TEST(PercentTest, EncodesAllButUnreservedAndDecodesBack) {
   for (const auto& c : cases) {
     EXPECT_EQ(encode_path_segment(c.in), c.out) << c.in;
     EXPECT_EQ(encode_query_value(c.in), c.out) << c.in;
-    EXPECT_EQ(percent_decode(c.out), c.in) << c.out;
+    EXPECT_EQ(url::percent_decode(c.out), c.in) << c.out;
   }
-  EXPECT_EQ(percent_decode("100%"), "100%");
-  EXPECT_EQ(percent_decode("%zz%4"), "%zz%4");
+  EXPECT_EQ(url::percent_decode("100%"), "100%");
+  EXPECT_EQ(url::percent_decode("%zz%4"), "%zz%4");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include "host.h"
 
+#include "korvo/url/url.h"
+
 #include <idn2.h>
 
 #include <array>
@@ -36,20 +38,6 @@ int hex_value(unsigned char c) {
   if (is_ascii_digit(c)) return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return c - 'A' + 10;
-}
-
-std::string percent_decode(std::string_view in) {
-  std::string out;
-  out.reserve(in.size());
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    if (in[i] == '%' && i + 2 < in.size() && is_ascii_hex(in[i + 1]) && is_ascii_hex(in[i + 2])) {
-      out += static_cast<char>(hex_value(in[i + 1]) * 16 + hex_value(in[i + 2]));
-      i += 2;
-    } else {
-      out += in[i];
-    }
-  }
-  return out;
 }
 
 bool is_valid_utf8(std::string_view s) {
@@ -402,3 +390,21 @@ korvo::Result<Host> parse_host(std::string_view input, bool special) {
 }
 
 }  // namespace korvo::url::detail
+
+namespace korvo::url {
+
+std::string percent_decode(std::string_view in) {
+  std::string out;
+  out.reserve(in.size());
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    if (in[i] == '%' && i + 2 < in.size() && detail::is_ascii_hex(in[i + 1]) && detail::is_ascii_hex(in[i + 2])) {
+      out += static_cast<char>(detail::hex_value(in[i + 1]) * 16 + detail::hex_value(in[i + 2]));
+      i += 2;
+    } else {
+      out += in[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace korvo::url

@@ -20,6 +20,7 @@
 #include <boost/beast/websocket.hpp>
 
 #include "korvo/net/percent.h"
+#include "korvo/url/url.h"
 
 namespace sim {
 
@@ -86,7 +87,7 @@ std::vector<std::string> Request::segments() const {
   while (start <= p.size()) {
     std::size_t end = p.find('/', start);
     if (end == std::string::npos) end = p.size();
-    if (end > start) out.push_back(korvo::net::percent_decode(p.substr(start, end - start)));
+    if (end > start) out.push_back(korvo::url::percent_decode(p.substr(start, end - start)));
     start = end + 1;
   }
   return out;
@@ -100,8 +101,8 @@ std::optional<std::string> Request::query(std::string_view key) const {
     std::size_t amp = rest.find('&');
     std::string_view pair = rest.substr(0, amp);
     std::size_t eq = pair.find('=');
-    if (korvo::net::percent_decode(pair.substr(0, eq)) == key)
-      return eq == std::string_view::npos ? std::string() : korvo::net::percent_decode(pair.substr(eq + 1));
+    if (korvo::url::percent_decode(pair.substr(0, eq)) == key)
+      return eq == std::string_view::npos ? std::string() : korvo::url::percent_decode(pair.substr(eq + 1));
     if (amp == std::string_view::npos) break;
     rest.remove_prefix(amp + 1);
   }

@@ -14,7 +14,4 @@ std::string encode_path_segment(std::string_view text);
 // so "&", "=", "#", "+" and blanks are all encoded.
 std::string encode_query_value(std::string_view text);
 
-// Decodes "%XX" sequences; a "%" not followed by two hex digits stays as it is.
-std::string percent_decode(std::string_view text);
-
 }  // namespace korvo::net

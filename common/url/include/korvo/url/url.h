@@ -59,4 +59,7 @@ std::optional<std::uint16_t> default_port(std::string_view scheme);
 
 korvo::Result<Url> parse(std::string_view input, const Url* base = nullptr);
 
+// Decodes "%XX" sequences to their bytes; a "%" not followed by two hex digits stays as it is.
+std::string percent_decode(std::string_view text);
+
 }  // namespace korvo::url
