@@ -36,14 +36,6 @@ namespace {
 
 constexpr auto nothrow = asio::as_tuple(use_awaitable);
 
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 std::string random_token() {
   static constexpr char hex[] = "0123456789abcdef";
   std::random_device rd;
@@ -111,7 +103,7 @@ std::optional<std::string> Request::query(std::string_view key) const {
 
 std::optional<std::string> Request::header(std::string_view name) const {
   for (const auto& [k, v] : headers)
-    if (iequals(k, name)) return v;
+    if (beast::iequals(k, name)) return v;
   return std::nullopt;
 }
 
