@@ -1,7 +1,6 @@
 #include "stowline_service.h"
 
 #include "model/discovery.h"
-#include "model/url_trace.h"
 
 namespace stowline {
 
@@ -63,7 +62,5 @@ const std::string* string_member(const nlohmann::json& value, std::string_view k
   if (it == value.end() || !it->is_string()) return nullptr;
   return it->get_ptr<const std::string*>();
 }
-
-std::string url_for_trace(std::string_view url) { return hide_url_password(url); }
 
 }  // namespace stowline

@@ -94,7 +94,4 @@ JsonText record_answer(const T& value) {
   return JsonText{korvo::json::to_text(value)};
 }
 
-// A URL for a trace line: any password in its user-info part is shown as "***".
-std::string url_for_trace(std::string_view url);
-
 }  // namespace stowline
