@@ -103,8 +103,14 @@ class WebDriver:
     def wait_for(self, script, timeout=10):
         deadline = time.time() + timeout
         while time.time() < deadline:
-            if self.run(script):
-                return True
+            try:
+                if self.run(script):
+                    return True
+            except RuntimeError as e:
+                # A poll that lands while the page reloads is cut off by the unload;
+                # the page is not ready yet, so poll again.
+                if "no such frame" not in str(e):
+                    raise
             time.sleep(0.05)
         return False
 
