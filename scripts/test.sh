@@ -15,6 +15,8 @@ scripts/install-deps.sh
 
 step "build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# What this machine happened to have must not hide a missing install step.
+scripts/check-deps.py build
 cmake --build build -j "$jobs"
 
 step "native tests"
@@ -31,6 +33,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 step "fuzzing (${fuzz_seconds}s in all)"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVO_FUZZ=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+scripts/check-deps.py build-fuzz
 mapfile -t fuzzers < <(sed '/^$/d' build-fuzz/fuzzers.txt)
 if ((${#fuzzers[@]})); then
   cmake --build build-fuzz -j "$jobs" --target "${fuzzers[@]}"
