@@ -1,8 +1,8 @@
-// The application core: start-up, the UI-thread bridge, the asset scheme,
-// IPC dispatch, events and the host's own commands.
+// The application core: start-up, the UI-thread bridge, the public handles
+// and the builder. Windows, events, IPC, the asset scheme, the host's own
+// commands and invocations live in files of their own.
 #include "core.h"
 
-#include <libsoup/soup.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -13,10 +13,7 @@
 #include <iostream>
 #include <random>
 
-#include "csp.h"
 #include "host/acl/directories.h"
-#include "host/args.h"
-#include "options.h"
 
 namespace host {
 
@@ -31,8 +28,6 @@ namespace detail {
 
 namespace {
 
-const char* const kLoopEnded = "the event loop has ended";
-
 std::string random_token() {
   std::random_device rd;
   std::string t;
@@ -41,30 +36,6 @@ std::string random_token() {
   return t;
 }
 
-std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view in) {
-  std::vector<std::uint8_t> out;
-  unsigned buf = 0;
-  int bits = 0;
-  for (char ch : in) {
-    int v;
-    if (ch >= 'A' && ch <= 'Z') v = ch - 'A';
-    else if (ch >= 'a' && ch <= 'z') v = ch - 'a' + 26;
-    else if (ch >= '0' && ch <= '9') v = ch - '0' + 52;
-    else if (ch == '+') v = 62;
-    else if (ch == '/') v = 63;
-    else if (ch == '=') break;
-    else return std::nullopt;
-    buf = (buf << 6) | unsigned(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(std::uint8_t(buf >> bits));
-    }
-  }
-  return out;
-}
-
-std::string dump(const nlohmann::json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
 
 struct MainCall {
   std::function<void()> fn;
@@ -104,7 +75,6 @@ std::string webview_data_dir(const std::string& identifier) {
   return (base / "EBWebView").string();
 }
 
-void on_scheme_request(WebKitURISchemeRequest* request, gpointer data);
 
 WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
   auto* core = static_cast<AppCore*>(data);
@@ -179,330 +149,6 @@ void AppCore::exit(int code) {
     if (self->loop_) g_main_loop_quit(self->loop_);
   });
 }
-
-// ---- windows ----
-
-std::shared_ptr<WindowRef> AppCore::find_window(std::string_view label) {
-  std::lock_guard lock(mu);
-  auto it = windows_.find(label);
-  return it == windows_.end() ? nullptr : it->second;
-}
-
-std::vector<std::shared_ptr<WindowRef>> AppCore::all_windows() {
-  std::lock_guard lock(mu);
-  std::vector<std::shared_ptr<WindowRef>> out;
-  for (auto& [_, w] : windows_) out.push_back(w);
-  return out;
-}
-
-korvo::Result<Window> AppCore::create_window(WindowConfig config) {
-  if (!valid_label(config.label)) return korvo::error("invalid window label `" + config.label + "`");
-  if (find_window(config.label)) return korvo::error("a window with label `" + config.label + "` already exists");
-  auto w = build_native_window(*this, web_context_, config, token_);
-  if (!w) return korvo::error(w.error());
-  {
-    std::lock_guard lock(mu);
-    windows_[config.label] = *w;
-  }
-  (void)emit("host://window-created", {{"label", config.label}}, std::nullopt);
-  return window_handle(*w);
-}
-
-void AppCore::window_destroyed(WindowRef* w) {
-  auto ref = find_window(w->label);
-  if (!ref || ref.get() != w) return;
-  w->alive = false;
-  // The content manager may outlive the window inside WebKit: no late message may reach w.
-  if (w->ucm) g_signal_handlers_disconnect_by_data(w->ucm, w);
-  if (w->view) g_signal_handlers_disconnect_by_data(w->view, w);
-  dispatch_window_event(w, WindowEvent{WindowEvent::Kind::Destroyed});
-  {
-    std::lock_guard lock(mu);
-    windows_.erase(w->label);
-  }
-  w->window = nullptr;
-  w->view = nullptr;
-  w->ucm = nullptr;
-  bool last;
-  {
-    std::lock_guard lock(mu);
-    last = windows_.empty();
-  }
-  if (last && running_) exit(0);
-}
-
-void AppCore::dispatch_window_event(WindowRef* w, const WindowEvent& e) {
-  auto ref = find_window(w->label);
-  if (!ref || ref.get() != w) return;
-  Window handle = window_handle(ref);
-  for (auto& hook : window_hooks_) hook(handle, e);
-  std::vector<WindowHook> own;
-  {
-    std::lock_guard lock(w->hooks_mu);
-    own = w->hooks;
-  }
-  for (auto& hook : own) hook(handle, e);
-  using K = WindowEvent::Kind;
-  switch (e.kind) {
-    case K::Resized:
-      (void)emit("host://resize", {{"width", e.size.width}, {"height", e.size.height}}, w->label);
-      break;
-    case K::Moved:
-      (void)emit("host://move", {{"x", e.position.x}, {"y", e.position.y}}, w->label);
-      break;
-    case K::CloseRequested:
-      (void)emit("host://close-requested", nullptr, w->label);
-      break;
-    case K::Destroyed:
-      (void)emit("host://destroyed", nullptr, w->label);
-      break;
-    case K::Focused:
-      (void)emit("host://focus", nullptr, w->label);
-      break;
-    case K::Unfocused:
-      (void)emit("host://blur", nullptr, w->label);
-      break;
-    case K::ScaleFactorChanged:
-      (void)emit("host://scale-change", {{"scaleFactor", e.scale_factor}}, w->label);
-      break;
-  }
-}
-
-korvo::Result<void> AppCore::create_startup_windows() {
-  for (const auto& c : ctx.windows) {
-    if (!c.create) continue;
-    auto w = create_window(c);
-    if (!w) return korvo::error(w.error());
-  }
-  return {};
-}
-
-// ---- events ----
-
-void flush_events_cb(AppCore* core) { core->flush_events(); }
-
-korvo::Result<void> AppCore::emit(std::string_view event, const nlohmann::json& payload,
-                                  std::optional<std::string> to_label) {
-  return queue_event(event, dump(payload), std::move(to_label));
-}
-
-korvo::Result<void> AppCore::emit(std::string_view event, RawJson payload, std::optional<std::string> to_label) {
-  // The text is spliced into the delivery batch: anything but one value would
-  // break the batch, or add rows of its own, for every listener.
-  if (!is_json_value(payload.text()))
-    return korvo::error("the payload of event `" + std::string(event) + "` is not JSON");
-  return queue_event(event, std::move(payload).take(), std::move(to_label));
-}
-
-korvo::Result<void> AppCore::queue_event(std::string_view event, std::string payload,
-                                         std::optional<std::string> to_label) {
-  if (!valid_event_name(event))
-    return korvo::error("invalid event name `" + std::string(event) +
-                        "`: use letters, digits and the characters -, /, : and _");
-  if (stopped_) return korvo::error(kLoopEnded);
-  if (events_.push(PendingEvent{std::string(event), std::move(payload), std::move(to_label)})) {
-    auto self = shared_from_this();
-    post_to_main([self] { self->flush_events(); });
-  }
-  return {};
-}
-
-void AppCore::flush_events() {
-  auto items = events_.take();
-  if (items.empty()) return;
-  for (auto& w : all_windows()) {
-    if (!w->alive || !w->view || w->listeners.empty()) continue;
-    std::string batch;
-    for (const auto& e : items) {
-      auto ids = receivers(w->listeners, w->label, e);
-      if (!ids.empty()) append_row(batch, e, ids);
-    }
-    if (batch.empty()) continue;
-    close_batch(batch);
-    GVariantDict dict;
-    g_variant_dict_init(&dict, nullptr);
-    g_variant_dict_insert_value(&dict, "b", g_variant_new_string(batch.c_str()));
-    static constexpr const char* kDeliver = "if (window.__HOST_INTERNALS__) window.__HOST_INTERNALS__.__deliver(b);";
-    webkit_web_view_call_async_javascript_function(w->view, kDeliver, -1, g_variant_dict_end(&dict), nullptr,
-                                                   nullptr, nullptr, nullptr, nullptr);
-  }
-}
-
-// ---- IPC ----
-
-void AppCore::handle_message(WindowRef* w, const std::string& text, std::shared_ptr<Reply> reply) {
-  auto drop = [&] { reply->send(false, {}); };
-  const char* uri = webkit_web_view_get_uri(w->view);
-  std::string_view page = uri ? uri : "";
-  if (page.substr(0, origin.size() + 1) != origin + "/") return drop();
-  auto msg = nlohmann::json::parse(text, nullptr, false);
-  if (msg.is_discarded() || !msg.is_object()) return drop();
-  auto t = msg.find("t");
-  auto c = msg.find("c");
-  if (t == msg.end() || !t->is_string() || *t != token_ || c == msg.end() || !c->is_string()) return drop();
-
-  std::string command = c->get<std::string>();
-  nlohmann::json args = nlohmann::json::object();
-  std::optional<std::vector<std::uint8_t>> bytes;
-  if (auto b = msg.find("b"); b != msg.end() && b->is_string()) {
-    bytes = base64_decode(b->get<std::string>());
-    if (!bytes) return drop();
-  } else if (auto a = msg.find("a"); a != msg.end()) {
-    args = std::move(*a);
-  }
-  reply->command = command;
-  reply->core = weak_from_this();
-  Invocation inv = make_invocation(command, std::move(args), std::move(bytes), w->label, reply);
-
-  if (command.starts_with("plugin:")) {
-    CommandHandler handler;
-    CommandGate gate_fn;
-    {
-      std::lock_guard lock(mu);
-      if (auto it = commands.find(command); it != commands.end()) handler = it->second;
-      gate_fn = gate;
-    }
-    if (gate_fn) {
-      CommandCall call{command, w->label, w->label, origin, true, &inv.args()};
-      if (auto admitted = gate_fn(call); !admitted) return inv.reject(admitted.error());
-    }
-    if (!handler) return inv.reject("Command " + command + " not found");
-    return handler(std::move(inv));
-  }
-  bool handled = invoke_ && invoke_(inv);
-  if (!handled && !inv.answered()) inv.reject("Command " + command + " not found");
-}
-
-// The host's own commands: events and window creation.
-void AppCore::register_core_commands() {
-  auto self = this;
-  auto window_of = [self](const Invocation& inv) { return self->find_window(inv.window_label()); };
-  auto text = [](const nlohmann::json& j) -> korvo::Result<std::string> {
-    if (!j.is_string()) return korvo::error("invalid type: expected a string");
-    return j.get<std::string>();
-  };
-  auto id_of = [](const nlohmann::json& j) -> korvo::Result<std::uint64_t> {
-    if (!j.is_number_unsigned()) return korvo::error("invalid type: expected an unsigned integer");
-    return j.get<std::uint64_t>();
-  };
-  auto any = [](const nlohmann::json& j) -> korvo::Result<nlohmann::json> { return j; };
-
-  commands["plugin:event|listen"] = [=](Invocation inv) {
-    auto event = required_arg<std::string>(inv, "event", text);
-    if (!event) return inv.reject(event.error());
-    if (!valid_event_name(*event)) return inv.reject("invalid event name `" + *event + "`");
-    auto target_json = optional_arg<nlohmann::json>(inv, "target", any);
-    if (!target_json) return inv.reject(target_json.error());
-    auto target = parse_target(target_json->value_or(nullptr));
-    if (!target) return inv.reject(target.error());
-    auto id = required_arg<std::uint64_t>(inv, "handler", id_of);
-    if (!id) return inv.reject(id.error());
-    auto w = window_of(inv);
-    if (!w) return inv.reject("window not found");
-    w->listeners.push_back(Listener{*event, *id, *target});
-    inv.resolve(*id);
-  };
-  commands["plugin:event|unlisten"] = [=](Invocation inv) {
-    auto id = required_arg<std::uint64_t>(inv, "eventId", id_of);
-    if (!id) return inv.reject(id.error());
-    if (auto w = window_of(inv))
-      std::erase_if(w->listeners, [&](const Listener& l) { return l.id == *id; });
-    inv.resolve(nullptr);
-  };
-  commands["plugin:event|emit"] = [=](Invocation inv) {
-    auto event = required_arg<std::string>(inv, "event", text);
-    if (!event) return inv.reject(event.error());
-    auto payload = optional_arg<nlohmann::json>(inv, "payload", any);
-    if (!payload) return inv.reject(payload.error());
-    inv.respond([&]() -> korvo::Result<nlohmann::json> {
-      auto r = self->emit(*event, payload->value_or(nullptr), std::nullopt);
-      if (!r) return korvo::error(r.error());
-      return nlohmann::json(nullptr);
-    }());
-  };
-  commands["plugin:event|emit_to"] = [=](Invocation inv) {
-    auto event = required_arg<std::string>(inv, "event", text);
-    if (!event) return inv.reject(event.error());
-    auto target_json = optional_arg<nlohmann::json>(inv, "target", any);
-    if (!target_json) return inv.reject(target_json.error());
-    auto target = parse_target(target_json->value_or(nullptr));
-    if (!target) return inv.reject(target.error());
-    auto payload = optional_arg<nlohmann::json>(inv, "payload", any);
-    if (!payload) return inv.reject(payload.error());
-    std::optional<std::string> to;
-    if (target->kind == EventTarget::Kind::Label) to = target->label;
-    auto r = self->emit(*event, payload->value_or(nullptr), to);
-    if (!r) return inv.reject(r.error());
-    inv.resolve(nullptr);
-  };
-  commands["plugin:webview|create_webview_window"] = [=](Invocation inv) {
-    auto options = required_arg<nlohmann::json>(inv, "options", any);
-    if (!options) return inv.reject(options.error());
-    auto config = window_config_from_options(*options);
-    if (!config) return inv.reject(config.error());
-    auto w = self->create_window(std::move(*config));
-    if (!w) return inv.reject(w.error());
-    inv.resolve(nullptr);
-  };
-}
-
-// ---- serving pages ----
-
-namespace {
-
-void finish_with_error(WebKitURISchemeRequest* request, const std::string& message) {
-  GError* err = g_error_new_literal(g_quark_from_static_string("host-assets"), 404, message.c_str());
-  webkit_uri_scheme_request_finish_error(request, err);
-  g_error_free(err);
-}
-
-void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
-  auto* core = static_cast<AppCore*>(data);
-  std::string path = webkit_uri_scheme_request_get_path(request) ? webkit_uri_scheme_request_get_path(request) : "/";
-  auto assets = core->ctx.assets;
-  if (!assets) return finish_with_error(request, "no assets");
-  g_object_ref(request);
-  // Decompression runs on the runtime; the answer goes back on the UI thread.
-  auto self = core->shared_from_this();
-  boost::asio::post(core->runtime->executor(), [self, request, assets, path] {
-    auto served = std::make_shared<korvo::Result<ServedAsset>>(serve_asset(*assets, path));
-    self->post_to_main([self, request, served] {
-      if (!*served) {
-        finish_with_error(request, served->error());
-      } else {
-        auto* body = new std::vector<std::uint8_t>(std::move((*served)->body));
-        GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                                   [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); },
-                                                   body);
-        GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-        WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(g_bytes_get_size(bytes)));
-        webkit_uri_scheme_response_set_content_type(response, (*served)->mime_type.c_str());
-        webkit_uri_scheme_response_set_status(response, 200, "OK");
-        SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-        soup_message_headers_append(headers, "Content-Type", (*served)->mime_type.c_str());
-        const auto& sec = self->ctx.security;
-        if ((*served)->mime_type == "text/html" && sec.csp) {
-          std::string policy = *sec.csp;
-          if (sec.modify_csp) {
-            std::vector<std::string> sources = self->ctx.assets->script_hashes;
-            if (auto it = self->ctx.assets->page_hashes.find((*served)->key); it != self->ctx.assets->page_hashes.end())
-              sources.insert(sources.end(), it->second.begin(), it->second.end());
-            policy = add_script_sources(policy, sources);
-          }
-          soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
-        }
-        webkit_uri_scheme_response_set_http_headers(response, headers);
-        webkit_uri_scheme_request_finish_with_response(request, response);
-        g_object_unref(response);
-        g_object_unref(stream);
-        g_bytes_unref(bytes);
-      }
-      g_object_unref(request);
-    });
-  });
-}
-
-}  // namespace
 
 void AppCore::setup_web_context() {
   std::string data = webview_data_dir(ctx.identifier);
@@ -633,82 +279,6 @@ void App::set_command_gate(CommandGate gate) const {
   handle_.core_->gate = std::move(gate);
 }
 void App::exit(int code) const { handle_.core_->exit(code); }
-
-// ---- invocations ----
-
-Invocation::Invocation(std::string command, nlohmann::json args, std::optional<std::vector<std::uint8_t>> bytes,
-                       std::string window_label, AppHandle app, std::shared_ptr<detail::Reply> reply)
-    : command_(std::move(command)),
-      args_(std::move(args)),
-      bytes_(std::move(bytes)),
-      window_label_(std::move(window_label)),
-      app_(std::move(app)),
-      reply_(std::move(reply)) {}
-Invocation::Invocation(Invocation&&) noexcept = default;
-Invocation& Invocation::operator=(Invocation&& o) noexcept {
-  if (this != &o) {
-    if (reply_ && !answered()) reject("Command " + command_ + " was dropped without an answer");
-    command_ = std::move(o.command_);
-    args_ = std::move(o.args_);
-    bytes_ = std::move(o.bytes_);
-    window_label_ = std::move(o.window_label_);
-    app_ = std::move(o.app_);
-    reply_ = std::move(o.reply_);
-  }
-  return *this;
-}
-Invocation::~Invocation() {
-  if (reply_ && !answered()) reject("Command " + command_ + " was dropped without an answer");
-}
-
-namespace {
-void answer(const std::shared_ptr<detail::Reply>& reply, std::string envelope) {
-  if (!reply) return;
-  {
-    std::lock_guard lock(reply->mu);
-    if (reply->answered) return;
-    reply->answered = true;
-  }
-  auto core = reply->core.lock();
-  if (!core) return;
-  if (core->on_main())
-    reply->send(true, std::move(envelope));
-  else
-    core->post_to_main([reply, envelope = std::move(envelope)]() mutable { reply->send(true, std::move(envelope)); });
-}
-}  // namespace
-
-void Invocation::resolve(nlohmann::json value) {
-  answer(reply_, detail::dump(nlohmann::json{{"ok", true}, {"v", std::move(value)}}));
-}
-void Invocation::resolve(RawJson value) {
-  // The text goes into the answer envelope as it stands; it must be exactly one value.
-  if (!detail::is_json_value(value.text())) return reject("Command " + command_ + " answered with invalid JSON");
-  std::string envelope = R"({"ok":true,"v":)";
-  envelope += value.text();
-  envelope += '}';
-  answer(reply_, std::move(envelope));
-}
-void Invocation::reject(std::string message) {
-  answer(reply_, detail::dump(nlohmann::json{{"ok", false}, {"e", std::move(message)}}));
-}
-void Invocation::respond(korvo::Result<nlohmann::json> result) {
-  if (result)
-    resolve(std::move(result).value());
-  else
-    reject(std::move(result).take_error());
-}
-void Invocation::respond(korvo::Result<RawJson> result) {
-  if (result)
-    resolve(std::move(result).value());
-  else
-    reject(std::move(result).take_error());
-}
-bool Invocation::answered() const {
-  if (!reply_) return true;
-  std::lock_guard lock(reply_->mu);
-  return reply_->answered;
-}
 
 // ---- builder ----
 

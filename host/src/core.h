@@ -137,6 +137,13 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   EventQueue events_;
 };
 
+// What calls from other threads get once the UI loop has stopped.
+inline constexpr const char* kLoopEnded = "the event loop has ended";
+// JSON text for pages: invalid UTF-8 in strings is replaced, never thrown on.
+inline std::string dump(const nlohmann::json& j) {
+  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 // Window creation and its GTK plumbing (window.cpp).
 korvo::Result<std::shared_ptr<WindowRef>> build_native_window(AppCore& core, WebKitWebContext* web_context,
                                                              const WindowConfig& config, const std::string& token);
@@ -144,5 +151,9 @@ korvo::Result<std::shared_ptr<WindowRef>> build_native_window(AppCore& core, Web
 std::string bootstrap_script(const std::string& token, const std::string& label);
 // The script-message channel name.
 inline constexpr const char* kIpcHandler = "__host_ipc";
+// A page's script message on that channel, for the WindowRef in `data` (ipc.cpp).
+gboolean on_ipc_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data);
+// Requests for the program's own URI scheme; `data` is the AppCore (scheme.cpp).
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer data);
 
 }  // namespace host::detail

@@ -100,34 +100,6 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent ev, gpointer data) {
   if (ev == WEBKIT_LOAD_COMMITTED) ref_of(data)->listeners.clear();
 }
 
-struct PendingReply {
-  WebKitScriptMessageReply* reply;
-  JSCContext* js;
-};
-
-gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
-  auto* w = ref_of(data);
-  if (!jsc_value_is_string(value)) return TRUE;  // not ours: no answer
-  char* text = jsc_value_to_string(value);
-  std::string message(text ? text : "");
-  g_free(text);
-  auto r = std::make_shared<Reply>();
-  auto* pending = new PendingReply{webkit_script_message_reply_ref(reply),
-                                   JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
-  r->send = [pending](bool ok, std::string json) {
-    if (ok) {
-      JSCValue* v = jsc_value_new_string(pending->js, json.c_str());
-      webkit_script_message_reply_return_value(pending->reply, v);
-      g_object_unref(v);
-    }
-    webkit_script_message_reply_unref(pending->reply);
-    g_object_unref(pending->js);
-    delete pending;
-  };
-  w->owner->handle_message(w, message, std::move(r));
-  return TRUE;
-}
-
 void add_script(WebKitUserContentManager* ucm, const std::string& source, const std::string& origin) {
   std::string pattern = origin + "/*";
   const char* allow[] = {pattern.c_str(), nullptr};
@@ -216,7 +188,7 @@ korvo::Result<std::shared_ptr<WindowRef>> build_native_window(AppCore& core, Web
   w->ucm = ucm;
   webkit_user_content_manager_register_script_message_handler_with_reply(ucm, kIpcHandler, nullptr);
   g_signal_connect(ucm, (std::string("script-message-with-reply-received::") + kIpcHandler).c_str(),
-                   G_CALLBACK(on_message), w.get());
+                   G_CALLBACK(on_ipc_message), w.get());
   add_script(ucm, bootstrap_script(token, c.label), core.origin);
   if (core.ctx.global_api)
     for (auto s : core.ctx.scripts) add_script(ucm, std::string(s), core.origin);

@@ -1,0 +1,80 @@
+// Invocations: one call from a page and its single answer.
+#include "core.h"
+
+namespace host {
+
+Invocation::Invocation(std::string command, nlohmann::json args, std::optional<std::vector<std::uint8_t>> bytes,
+                       std::string window_label, AppHandle app, std::shared_ptr<detail::Reply> reply)
+    : command_(std::move(command)),
+      args_(std::move(args)),
+      bytes_(std::move(bytes)),
+      window_label_(std::move(window_label)),
+      app_(std::move(app)),
+      reply_(std::move(reply)) {}
+Invocation::Invocation(Invocation&&) noexcept = default;
+Invocation& Invocation::operator=(Invocation&& o) noexcept {
+  if (this != &o) {
+    if (reply_ && !answered()) reject("Command " + command_ + " was dropped without an answer");
+    command_ = std::move(o.command_);
+    args_ = std::move(o.args_);
+    bytes_ = std::move(o.bytes_);
+    window_label_ = std::move(o.window_label_);
+    app_ = std::move(o.app_);
+    reply_ = std::move(o.reply_);
+  }
+  return *this;
+}
+Invocation::~Invocation() {
+  if (reply_ && !answered()) reject("Command " + command_ + " was dropped without an answer");
+}
+
+namespace {
+void answer(const std::shared_ptr<detail::Reply>& reply, std::string envelope) {
+  if (!reply) return;
+  {
+    std::lock_guard lock(reply->mu);
+    if (reply->answered) return;
+    reply->answered = true;
+  }
+  auto core = reply->core.lock();
+  if (!core) return;
+  if (core->on_main())
+    reply->send(true, std::move(envelope));
+  else
+    core->post_to_main([reply, envelope = std::move(envelope)]() mutable { reply->send(true, std::move(envelope)); });
+}
+}  // namespace
+
+void Invocation::resolve(nlohmann::json value) {
+  answer(reply_, detail::dump(nlohmann::json{{"ok", true}, {"v", std::move(value)}}));
+}
+void Invocation::resolve(RawJson value) {
+  // The text goes into the answer envelope as it stands; it must be exactly one value.
+  if (!detail::is_json_value(value.text())) return reject("Command " + command_ + " answered with invalid JSON");
+  std::string envelope = R"({"ok":true,"v":)";
+  envelope += value.text();
+  envelope += '}';
+  answer(reply_, std::move(envelope));
+}
+void Invocation::reject(std::string message) {
+  answer(reply_, detail::dump(nlohmann::json{{"ok", false}, {"e", std::move(message)}}));
+}
+void Invocation::respond(korvo::Result<nlohmann::json> result) {
+  if (result)
+    resolve(std::move(result).value());
+  else
+    reject(std::move(result).take_error());
+}
+void Invocation::respond(korvo::Result<RawJson> result) {
+  if (result)
+    resolve(std::move(result).value());
+  else
+    reject(std::move(result).take_error());
+}
+bool Invocation::answered() const {
+  if (!reply_) return true;
+  std::lock_guard lock(reply_->mu);
+  return reply_->answered;
+}
+
+}  // namespace host
