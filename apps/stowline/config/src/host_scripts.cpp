@@ -1,16 +1,13 @@
-// The host scripts and the placeholder page, compiled in from scripts/ and
-// placeholder/ (see CMakeLists.txt).
+// The host scripts and the placeholder page, compiled in by the build steps
+// in CMakeLists.txt.
 
 #include "stowline/config/app_context.h"
+#include "stowline_page_globals.h"
 #include "stowline_placeholder_assets.h"
 
 namespace stowline::config {
-namespace detail {
-extern const std::string_view host_scripts[];
-extern const std::size_t host_scripts_count;
-}  // namespace detail
 
-std::span<const std::string_view> host_scripts() { return {detail::host_scripts, detail::host_scripts_count}; }
+std::span<const std::string_view> host_scripts() { return stowline_page_globals(); }
 
 host::AssetSet placeholder_assets() { return stowline_placeholder_assets(); }
 

@@ -1,15 +1,24 @@
-// Runs the host scripts in a bare JavaScript context standing in for a page:
-// node host_scripts_test.mjs 01-core.js ... 08-websocket.js
+// Runs the page-global scripts in a bare JavaScript context standing in for a page:
+// node globals_test.mjs core.js dialog.js ... (core first, then the extensions a program injects)
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { readdirSync, readFileSync } from 'node:fs';
+import { basename, dirname } from 'node:path';
 import vm from 'node:vm';
 
 const files = process.argv.slice(2);
-assert.equal(files.length, 8, 'eight scripts, in order');
+const names = files.map((f) => basename(f, '.js'));
+assert.equal(names[0], 'core', 'the core API first');
+// The calls below go through these extensions; every program injects them.
+for (const needed of ['dialog', 'log', 'opener']) assert.ok(names.includes(needed), `${needed} is injected`);
 const scripts = files.map((f) => readFileSync(f, 'utf8'));
 
 const CORE = ['app', 'core', 'dpi', 'event', 'image', 'menu', 'mocks', 'path', 'tray', 'webview', 'webviewWindow', 'window'];
-const EXTENSIONS = ['dialog', 'fs', 'http', 'log', 'notification', 'opener', 'websocket'];
+const EXTENSIONS = names.slice(1);
+// The extensions of the folder that this program leaves out.
+const LEFT_OUT = readdirSync(dirname(files[0]))
+  .filter((f) => f.endsWith('.js'))
+  .map((f) => basename(f, '.js'))
+  .filter((n) => !names.includes(n));
 
 // A page whose host bridge records every call and refuses what the grants refuse.
 function page(refused = []) {
@@ -50,6 +59,7 @@ async function main() {
     for (const s of scripts) p.run(s);
     const api = p.context.__HOST__;
     assert.deepEqual(Object.keys(api).sort(), [...CORE].sort(), 'twelve enumerable core members');
+    for (const name of LEFT_OUT) assert.equal(api[name], undefined, `no ${name} member`);
     for (const name of EXTENSIONS) {
       const d = Object.getOwnPropertyDescriptor(api, name);
       assert.ok(d, `member ${name}`);
@@ -102,7 +112,7 @@ async function main() {
     for (const s of scripts) vm.runInContext(s, context);
     await assert.rejects(context.__HOST__.app.getName());
   }
-  console.log('host scripts: ok');
+  console.log(`page globals (${names.join(', ')}): ok`);
 }
 
 main().catch((e) => {
