@@ -24,10 +24,8 @@
 // (send_notification, title kNotificationTitle) and whole-line trace output (trace_line
 // for standard output, error_line for standard error).
 //
-// Any body not built into this program answers, through a weak placeholder in
-// pending/commands_pending.cpp, that the command is not available in this build. A file that
-// defines the body (stowline_*.cpp) replaces the placeholder at link time: define the
-// function with exactly the signature declared here, in namespace stowline.
+// The bodies live in commands/, one file per group of commands; define each with exactly
+// the signature declared here, in namespace stowline.
 
 #include <optional>
 #include <string>

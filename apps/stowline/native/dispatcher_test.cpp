@@ -13,7 +13,7 @@
 #include <mutex>
 #include <set>
 
-#include "recording_ui.h"
+#include "testing/recording_ui.h"
 
 namespace stowline {
 namespace {

@@ -15,7 +15,7 @@
 //     as "Failed to send notification: {}" and the command goes on.
 //   - trace_line / error_line write one whole line at a time, never interleaved with
 //     another thread's line, and flush it. A line that cannot be written is dropped.
-//   - Tests: RecordingUi (recording_ui.h) is a UiSink that keeps every event and
+//   - Tests: RecordingUi (testing/recording_ui.h) is a UiSink that keeps every event and
 //     notification and can refuse the emits of chosen events; wrap it with
 //     UiHandle(std::make_shared<RecordingUi>()), and run a body with run_command().
 

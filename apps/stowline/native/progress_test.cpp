@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "recording_ui.h"
+#include "testing/recording_ui.h"
 
 namespace stowline {
 namespace {

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "core/server.h"
-#include "recording_ui.h"
+#include "testing/recording_ui.h"
 
 namespace stowline {
 namespace {

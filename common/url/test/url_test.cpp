@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -39,11 +40,12 @@ TEST_P(Parse, GivesStandardResult) {
   EXPECT_EQ(run(c.input, c.base), c.expected);
 }
 
-// Serializing and parsing again is stable.
-TEST_P(Parse, HrefParsesToItself) {
+// Serializing and parsing again is stable (checked for the cases that parse).
+class Reparse : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Reparse, HrefParsesToItself) {
   const Case& c = GetParam();
   std::string href = run(c.input, c.base);
-  if (href.starts_with("!")) GTEST_SKIP();
   EXPECT_EQ(run(href.c_str(), nullptr), href);
 }
 
@@ -223,6 +225,15 @@ const Case kGeneral[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Standard, Parse, ::testing::ValuesIn(kGeneral));
+
+std::vector<Case> parsing_cases() {
+  std::vector<Case> out;
+  for (const Case& c : kGeneral)
+    if (c.expected[0] != '!') out.push_back(c);
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Standard, Reparse, ::testing::ValuesIn(parsing_cases()));
 
 // The parts that callers read: scheme, host for a resolver, and port with its default.
 struct Parts {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "commands.h"
-#include "stowline_service.h"
+#include "commands/service.h"
 
 namespace stowline {
 

@@ -1,5 +1,5 @@
 #include "service/demo_service.h"
-#include "stowline_test_support.h"
+#include "testing/service_test.h"
 
 namespace stowline {
 namespace {

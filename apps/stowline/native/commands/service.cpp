@@ -1,4 +1,4 @@
-#include "stowline_service.h"
+#include "commands/service.h"
 
 #include "model/discovery.h"
 

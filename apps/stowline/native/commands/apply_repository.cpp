@@ -9,9 +9,9 @@
 #include "model/text.h"
 #include "model/sdk_operation.h"
 #include "model/url_trace.h"
-#include "stowline_apply_repository.h"
-#include "stowline_repository.h"
-#include "stowline_update.h"
+#include "commands/apply_repository.h"
+#include "commands/repository.h"
+#include "commands/update.h"
 
 namespace stowline {
 

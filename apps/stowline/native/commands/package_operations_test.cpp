@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "commands.h"
-#include "recording_ui.h"
+#include "testing/recording_ui.h"
 
 namespace stowline {
 namespace {

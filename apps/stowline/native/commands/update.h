@@ -7,7 +7,7 @@
 #include <string>
 
 #include "commands.h"
-#include "stowline_service.h"
+#include "commands/service.h"
 
 namespace stowline {
 

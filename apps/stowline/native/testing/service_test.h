@@ -25,7 +25,7 @@
 
 #include "commands.h"
 #include "core/server.h"
-#include "recording_ui.h"
+#include "testing/recording_ui.h"
 
 namespace stowline::testing {
 

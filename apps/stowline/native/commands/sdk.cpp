@@ -3,7 +3,7 @@
 #include "commands.h"
 #include "model/sdk_operation.h"
 #include "model/text.h"
-#include "stowline_service.h"
+#include "commands/service.h"
 
 namespace stowline {
 

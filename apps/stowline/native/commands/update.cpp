@@ -1,6 +1,6 @@
 // SDK reset and update: the commands that drive the SDK service as a whole.
 
-#include "stowline_update.h"
+#include "commands/update.h"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/detached.hpp>
@@ -9,7 +9,7 @@
 #include <boost/asio/ip/tcp.hpp>
 
 #include "korvo/url/url.h"
-#include "stowline_repository.h"
+#include "commands/repository.h"
 
 namespace stowline {
 

@@ -1,6 +1,6 @@
 #include <chrono>
 
-#include "stowline_test_support.h"
+#include "testing/service_test.h"
 
 namespace stowline {
 namespace {

@@ -3,8 +3,8 @@
 
 #include "model/discovery.h"
 #include "model/repository_defaults.h"
-#include "stowline_repository.h"
-#include "stowline_test_support.h"
+#include "commands/repository.h"
+#include "testing/service_test.h"
 
 namespace stowline {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "commands.h"
 #include "model/records.h"
-#include "stowline_service.h"
+#include "commands/service.h"
 
 namespace stowline {
 

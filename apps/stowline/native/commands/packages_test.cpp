@@ -1,5 +1,5 @@
 #include "model/discovery.h"
-#include "stowline_test_support.h"
+#include "testing/service_test.h"
 
 namespace stowline {
 namespace {

@@ -6,7 +6,7 @@
 #include "host/runtime.h"
 #include "korvo/result.h"
 #include "model/records.h"
-#include "stowline_service.h"
+#include "commands/service.h"
 
 namespace stowline {
 

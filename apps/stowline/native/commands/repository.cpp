@@ -1,6 +1,6 @@
 // Repository configuration: read, save, reset and probe the platform and TV repository URLs.
 
-#include "stowline_repository.h"
+#include "commands/repository.h"
 
 #include <chrono>
 

@@ -2,8 +2,8 @@
 #include <mutex>
 
 #include "host/runtime.h"
-#include "stowline_test_support.h"
-#include "stowline_update.h"
+#include "testing/service_test.h"
+#include "commands/update.h"
 
 namespace stowline {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "model/discovery.h"
 #include "model/records.h"
-#include "stowline_test_support.h"
+#include "testing/service_test.h"
 
 namespace stowline {
 namespace {

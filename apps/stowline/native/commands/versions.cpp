@@ -6,7 +6,7 @@
 
 #include "commands.h"
 #include "model/sdk_versions.h"
-#include "stowline_service.h"
+#include "commands/service.h"
 
 namespace stowline {
 

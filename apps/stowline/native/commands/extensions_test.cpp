@@ -1,4 +1,4 @@
-#include "stowline_test_support.h"
+#include "testing/service_test.h"
 
 namespace stowline {
 namespace {

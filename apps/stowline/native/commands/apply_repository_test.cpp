@@ -2,8 +2,8 @@
 
 #include "model/discovery.h"
 #include "model/repository_defaults.h"
-#include "stowline_apply_repository.h"
-#include "stowline_test_support.h"
+#include "commands/apply_repository.h"
+#include "testing/service_test.h"
 
 namespace stowline {
 namespace {
