@@ -319,4 +319,8 @@ korvo::Result<PermissionCatalog> host_catalog(std::span<const std::string_view> 
   return catalog;
 }
 
+std::string allow_reference(std::string_view feature_key, std::string_view command) {
+  return std::string(feature_key) + ":" + allow_id(command);
+}
+
 }  // namespace host::acl

@@ -25,12 +25,6 @@ constexpr std::string_view kWindowCommands[] = {
     "set_focus",    "set_position", "start_dragging", "unmaximize", "is_maximized"};
 constexpr std::string_view kWebviewCommands[] = {"create_webview_window"};
 
-std::string allow(std::string_view feature, std::string_view command) {
-  std::string id = "allow-" + std::string(command);
-  for (char& c : id) c = c == '_' ? '-' : c;
-  return std::string(feature) + ":" + id;
-}
-
 }  // namespace
 
 korvo::Result<host::acl::PermissionCatalog> permission_catalog() { return host::acl::host_catalog(kFeatures); }
@@ -39,8 +33,8 @@ std::vector<host::acl::Capability> capabilities() {
   host::acl::Capability cap;
   cap.windows = {"main", "repository"};
   for (std::string_view feature : kDefaultSets) cap.permissions.push_back({std::string(feature) + ":default", std::nullopt});
-  for (std::string_view c : kWindowCommands) cap.permissions.push_back({allow("core:window", c), std::nullopt});
-  for (std::string_view c : kWebviewCommands) cap.permissions.push_back({allow("core:webview", c), std::nullopt});
+  for (std::string_view c : kWindowCommands) cap.permissions.push_back({host::acl::allow_reference("core:window", c), std::nullopt});
+  for (std::string_view c : kWebviewCommands) cap.permissions.push_back({host::acl::allow_reference("core:webview", c), std::nullopt});
   return {cap};
 }
 

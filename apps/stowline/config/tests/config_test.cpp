@@ -103,31 +103,6 @@ TEST(PackageInfo, VersionIsParsed) {
   EXPECT_EQ(p.version, (SemanticVersion{10, 1, 2, "", ""}));
 }
 
-TEST(SemanticVersion, ParsesOnlyWellFormedVersions) {
-  const std::vector<std::pair<std::string, std::optional<SemanticVersion>>> cases = {
-      {"10.1.2", SemanticVersion{10, 1, 2, "", ""}},
-      {"0.0.0", SemanticVersion{0, 0, 0, "", ""}},
-      {"1.2.3-rc.1+build.5", SemanticVersion{1, 2, 3, "rc.1", "build.5"}},
-      {"1.2.3+001", SemanticVersion{1, 2, 3, "", "001"}},
-      {"1.2", std::nullopt},
-      {"1.2.3.4", std::nullopt},
-      {"01.2.3", std::nullopt},
-      {"1.2.3-01", std::nullopt},
-      {"1.2.3-", std::nullopt},
-      {"1.2.3-a..b", std::nullopt},
-      {"1.2.x", std::nullopt},
-      {"99999999999999999999.0.0", std::nullopt},
-      {"", std::nullopt},
-  };
-  for (const auto& [text, expected] : cases) {
-    const auto r = SemanticVersion::parse(text);
-    EXPECT_EQ(r.ok(), expected.has_value()) << text;
-    if (r.ok() && expected) {
-      EXPECT_EQ(*r, *expected) << text;
-    }
-  }
-}
-
 TEST(WindowIcon, OpaqueWhiteDrawingOnBlue) {
   const auto& icon = context().default_window_icon;
   EXPECT_EQ(icon.width, 32u);

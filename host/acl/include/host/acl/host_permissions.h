@@ -12,6 +12,7 @@
 //   "dialog", "fs", "http", "log", "notification", "opener", "websocket"
 
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,5 +29,9 @@ korvo::Result<CatalogFeature> host_feature(std::string_view key);
 
 // A catalog of the named features.
 korvo::Result<PermissionCatalog> host_catalog(std::span<const std::string_view> keys);
+
+// The reference of the permission that allows one command of a feature:
+// ("core:window", "start_dragging") -> "core:window:allow-start-dragging".
+std::string allow_reference(std::string_view feature_key, std::string_view command);
 
 }  // namespace host::acl

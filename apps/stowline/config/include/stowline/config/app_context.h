@@ -6,15 +6,12 @@
 // Built once per process on the context thread; read-only afterwards.
 
 #include <cstdint>
-#include <map>
-#include <memory>
-#include <nlohmann/json.hpp>
 #include <span>
-#include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/acl/authority.h"
+#include "host/appconfig/app_context.h"
 #include "host/assets.h"
 #include "host/context.h"
 #include "korvo/result.h"
@@ -30,55 +27,12 @@ inline constexpr std::string_view kContentSecurityPolicy =
     "default-src 'self'; connect-src 'self' http://127.0.0.1:12346 http://localhost:12346; "
     "img-src 'self' data:; style-src 'self' 'unsafe-inline'";
 
-struct SemanticVersion {
-  std::uint64_t major = 0, minor = 0, patch = 0;
-  std::string pre;    // pre-release part, without the "-"
-  std::string build;  // build metadata, without the "+"
-
-  // "MAJOR.MINOR.PATCH[-pre][+build]", numbers without leading zeros.
-  static korvo::Result<SemanticVersion> parse(std::string_view text);
-  bool operator==(const SemanticVersion&) const = default;
-};
-
-struct BuildSettings {
-  std::string frontend_dist;  // relative to the configuration's folder
-  std::string dev_url;        // development builds only; the shipped program never loads it
-};
-
-struct ApplicationConfiguration {
-  std::string product_name;
-  std::string version;
-  std::string identifier;
-  std::vector<host::WindowConfig> windows;
-  host::SecurityConfig security;
-  bool global_api = false;  // inject the host scripts into every page
-  BuildSettings build;
-  std::vector<std::string> bundle_icons;
-  std::map<std::string, nlohmann::json> plugins;  // per-extension settings
-};
-
-struct PackageInformation {
-  std::string name;
-  SemanticVersion version;
-  std::string authors;
-  std::string description;
-  std::string crate_name;  // the code package's name
-};
-
-// 32 x 32 RGBA, rows top to bottom, held by reference to constant data.
-struct WindowIcon {
-  std::uint32_t width = 0, height = 0;
-  std::span<const std::uint8_t> rgba;
-};
-
-struct ApplicationContext {
-  ApplicationConfiguration configuration;
-  PackageInformation package;
-  WindowIcon default_window_icon;
-  std::shared_ptr<const host::acl::Authority> runtime_authority;
-  std::shared_ptr<const host::AssetSet> assets;
-  std::span<const std::string_view> host_scripts;
-};
+using host::appconfig::ApplicationConfiguration;
+using host::appconfig::ApplicationContext;
+using host::appconfig::BuildSettings;
+using host::appconfig::PackageInformation;
+using host::appconfig::SemanticVersion;
+using host::appconfig::WindowIcon;
 
 // Builds the context around the given asset set. Every input is a constant;
 // a failed parse throws, which ends the context thread and start-up with it.
@@ -88,7 +42,7 @@ ApplicationContext build_app_context(host::AssetSet assets);
 ApplicationContext app_context(host::AssetSet assets);
 
 // The context as the host takes it.
-host::Context to_host_context(ApplicationContext context);
+using host::appconfig::to_host_context;
 
 // ---- the pieces, each built from constants ----
 
