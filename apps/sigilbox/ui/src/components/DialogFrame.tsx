@@ -1,0 +1,76 @@
+import { Dialog } from '@base-ui/react/dialog';
+import type { ReactNode } from 'react';
+
+/**
+ * The frame of every dialog: modal, Escape cancels, a press outside does
+ * nothing, nothing focused on opening, no visible backdrop.
+ */
+export function DialogFrame({
+  open,
+  onOpenChange,
+  width,
+  title,
+  children,
+  footer,
+}: {
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+  width: 300 | 400;
+  title: string;
+  children?: ReactNode;
+  footer?: ReactNode;
+}) {
+  return (
+    <Dialog.Root open={open} onOpenChange={(o) => onOpenChange(o)} modal disablePointerDismissal>
+      <Dialog.Portal>
+        <Dialog.Backdrop className="fixed inset-0 bg-transparent" />
+        <Dialog.Popup
+          initialFocus={false}
+          className="dialog-popup flex flex-col gap-3 rounded-[8px] bg-[#2B2D30]"
+          style={{ width }}
+        >
+          <Dialog.Title className="flex h-9 items-center px-3 text-[13px] font-normal text-white">{title}</Dialog.Title>
+          {children}
+          {footer && (
+            <div className="flex flex-row-reverse gap-2 border-t border-[#1B1B1B] p-3">{footer}</div>
+          )}
+        </Dialog.Popup>
+      </Dialog.Portal>
+    </Dialog.Root>
+  );
+}
+
+export function PrimaryButton({
+  children,
+  disabled,
+  onClick,
+}: {
+  children: ReactNode;
+  disabled?: boolean;
+  onClick: () => void;
+}) {
+  return (
+    <button
+      type="button"
+      disabled={disabled}
+      onClick={onClick}
+      className={`min-w-[60px] rounded-[4px] border-0 p-1.5 text-[13px] font-medium text-white ${
+        disabled ? 'bg-[#3F454E] opacity-50' : 'bg-[#3B63FF]'
+      }`}
+    >
+      {children}
+    </button>
+  );
+}
+
+export function SecondaryButton({ children, onClick }: { children: ReactNode; onClick: () => void }) {
+  return (
+    <button
+      type="button"
+      onClick={onClick}
+      className="w-[60px] rounded-[4px] border border-[#545454] px-2 py-1.5 text-[13px] font-medium text-[#DFE1E5]"
+    >
+      {children}
+    </button>
+  );
+}

@@ -1,0 +1,138 @@
+import { Checkbox } from '@base-ui/react/checkbox';
+import { useStore } from '@nanostores/react';
+import { useCallback, useState } from 'react';
+import { DialogFrame, PrimaryButton } from '../../components/DialogFrame';
+import { creationStatusStore } from '../../lib/certificateStore';
+import { CertificateKind, CreationStatus } from '../../lib/types';
+import { BrevaneCountdownView } from './BrevaneCountdownView';
+import { creationFailureStore, sendChangeMarkedProfile } from './createCertificateStore';
+import { TickBox } from './form/TickBox';
+import { TimedProgressBar } from './TimedProgressBar';
+
+export const BREVANE_FAILURE_TEXT =
+  'Certificate generation failed due to a possible proxy or network issue. Please check the output log for more details.';
+export const CREATION_FAILED_TEXT = 'The certificate profile could not be created.';
+
+/** The failure lines of the result view: the service's own reason whenever there is one. */
+export function failureLines(
+  kind: CertificateKind | undefined,
+  failure: { message: string; fromService: boolean } | undefined,
+): string[] {
+  if (kind === CertificateKind.Brevane && !failure?.fromService) return [BREVANE_FAILURE_TEXT];
+  return failure ? [CREATION_FAILED_TEXT, failure.message] : [CREATION_FAILED_TEXT];
+}
+
+function KorvoResultView({ isNewActive, setIsNewActive }: { isNewActive: boolean; setIsNewActive: (v: boolean) => void }) {
+  const status = useStore(creationStatusStore);
+  const failure = useStore(creationFailureStore);
+  if (status !== CreationStatus.Success) return <FailureLines kind={CertificateKind.Korvo} failure={failure} />;
+  return (
+    <div className="flex flex-col gap-3">
+      <span className="text-[12px] text-[#DFE1E5]">The new certificate profile has been successfully created</span>
+      <label className="flex items-center gap-2 text-[12px] text-[#989AA0]">
+        <Checkbox.Root checked={isNewActive} onCheckedChange={setIsNewActive} className="contents">
+          <TickBox checked={isNewActive} />
+        </Checkbox.Root>
+        Set the new profile as active
+      </label>
+    </div>
+  );
+}
+
+function BrevaneResultView({ profileName }: { profileName: string }) {
+  const status = useStore(creationStatusStore);
+  const failure = useStore(creationFailureStore);
+  if (status !== CreationStatus.Success) return <FailureLines kind={CertificateKind.Brevane} failure={failure} />;
+  return (
+    <span className="text-[12px] text-[#DFE1E5]">
+      {`The Brevane certificate profile "${profileName}" has been created successfully and is now set as the active profile.`}
+    </span>
+  );
+}
+
+function FailureLines({
+  kind,
+  failure,
+}: {
+  kind: CertificateKind;
+  failure: { message: string; fromService: boolean } | undefined;
+}) {
+  return (
+    <div className="flex flex-col gap-1" data-testid="creation-failure">
+      {failureLines(kind, failure).map((line, i) => (
+        <span key={i} className={`text-[12px] break-words ${i === 0 ? 'text-[#DFE1E5]' : 'text-[#F65357]'}`}>
+          {line}
+        </span>
+      ))}
+    </div>
+  );
+}
+
+export function CreationDialog({
+  certType,
+  profileName,
+  isOpen,
+  onChangeOpenState,
+  onFinished,
+}: {
+  certType: CertificateKind | undefined;
+  profileName: string;
+  isOpen: boolean;
+  onChangeOpenState: (open: boolean) => void;
+  onFinished: () => void;
+}) {
+  const [isCreating, setIsCreating] = useState(true);
+  const [isNewActive, setIsNewActive] = useState(true);
+  const brevane = certType === CertificateKind.Brevane;
+  const onComplete = useCallback(() => setIsCreating(false), []);
+
+  const press = () => {
+    const inResult = !isCreating;
+    onChangeOpenState(false);
+    sendChangeMarkedProfile(isNewActive);
+    if (inResult) onFinished();
+    setIsCreating(true);
+  };
+
+  const openChange = (open: boolean) => {
+    // Escape closes the dialog only; the next opening starts in the waiting view again.
+    if (!open) setIsCreating(true);
+    onChangeOpenState(open);
+  };
+
+  let body;
+  if (isCreating) {
+    body = brevane ? (
+      <BrevaneCountdownView onComplete={onComplete} />
+    ) : (
+      <div className="flex flex-col gap-3">
+        <span className="text-[12px] text-[#DFE1E5]">Creating an author certificate</span>
+        <TimedProgressBar onComplete={onComplete} />
+      </div>
+    );
+  } else {
+    body = brevane ? (
+      <BrevaneResultView profileName={profileName} />
+    ) : (
+      <KorvoResultView isNewActive={isNewActive} setIsNewActive={setIsNewActive} />
+    );
+  }
+
+  const footer = !isCreating ? (
+    <PrimaryButton onClick={press}>OK</PrimaryButton>
+  ) : brevane ? (
+    <button
+      type="button"
+      onClick={press}
+      className="w-[60px] rounded-[4px] border border-[#545454] bg-transparent px-2 py-1.5 text-[13px] font-medium text-[#DFE1E5]"
+    >
+      Cancel
+    </button>
+  ) : undefined;
+
+  return (
+    <DialogFrame open={isOpen} onOpenChange={openChange} width={300} title="Creating Certificate" footer={footer}>
+      <div className="px-3 pb-3">{body}</div>
+    </DialogFrame>
+  );
+}

@@ -1,0 +1,321 @@
+// The creation window's form state, its checks and the submission.
+import { atom, computed, type ReadableAtom, type WritableAtom } from 'nanostores';
+import { certificateApi } from '../../lib/certificateApi';
+import { certificateService } from '../../lib/certificateService';
+import {
+  creationStatusStore,
+  profileListLoadedStore,
+  profileListStore,
+  selectedProfileIdStore,
+  CERTIFICATE_CREATED,
+  CHANGE_MARKED_PROFILE_ID,
+  type ChangeMarkedProfilePayload,
+} from '../../lib/certificateStore';
+import { host } from '../../lib/host';
+import { saysPasswordWrong } from '../../lib/passwordErrors';
+import { CertificateKind, CreationStatus } from '../../lib/types';
+import {
+  createNewCertificate,
+  CreationError,
+  type BrevaneCertificateRequest,
+  type KorvoCertificateRequest,
+} from './createNewCertificate';
+import {
+  InputError,
+  mergeDuids,
+  normalizeProfileName,
+  tickedDuids,
+  validateAuthorName,
+  validatePassword,
+  validatePasswordConfirmation,
+  validateProfileName,
+} from './validators';
+
+type Text = string | undefined;
+
+export const certificateKindStore = atom<CertificateKind | undefined>(undefined);
+export const authorTabStore = atom<1 | 2>(1);
+export const distributorTabStore = atom<1 | 2>(1);
+export const profileNameInputStore = atom<Text>(undefined);
+export const profileNameStore = atom<Text>(undefined);
+export const authorNameStore = atom<Text>(undefined);
+export const authorPasswordStore = atom<Text>(undefined);
+export const authorPasswordConfirmStore = atom<Text>(undefined);
+export const countryStore = atom<Text>(undefined);
+export const stateStore = atom<Text>(undefined);
+export const cityStore = atom<Text>(undefined);
+export const organizationStore = atom<Text>(undefined);
+export const departmentStore = atom<Text>(undefined);
+export const authorKeyFileStore = atom<Text>(undefined);
+export const authorKeyPasswordStore = atom<Text>(undefined);
+export const androidKeyStoreFileStore = atom<Text>(undefined);
+export const androidKeyStorePasswordStore = atom<Text>(undefined);
+export const androidImportErrorStore = atom<KeyFileCheck>({ error: InputError.NoError });
+export const authorFieldsLockedStore = atom(false);
+export const sameDistributorPasswordStore = atom(false);
+export const korvoVersionStore = atom<string>('latest');
+export const privilegeLevelStore = atom<string>('public');
+export const distributorPasswordStore = atom<Text>(undefined);
+export const distributorPasswordConfirmStore = atom<Text>(undefined);
+export const duidListFileStore = atom<Text>(undefined);
+export const duidEntriesStore = atom<string[]>([]);
+export const tickedDuidIndexesStore = atom<number[]>([]);
+export const distributorKeyFileStore = atom<Text>(undefined);
+export const distributorKeyPasswordStore = atom<Text>(undefined);
+/** The name of the profile the last successful creation made. */
+export const createdProfileNameStore = atom<Text>(undefined);
+/** Why the last creation failed, for the creation dialog. */
+export const creationFailureStore = atom<{ message: string; fromService: boolean } | undefined>(undefined);
+
+// ---- checks ----
+
+export const profileNameErrorStore = computed(
+  [profileNameStore, profileListStore, profileListLoadedStore],
+  (name, profiles, loaded) => validateProfileName(name, profiles.map((p) => p.name), loaded),
+);
+export const authorNameErrorStore = computed(authorNameStore, validateAuthorName);
+export const authorPasswordErrorStore = computed(authorPasswordStore, validatePassword);
+export const authorPasswordConfirmErrorStore = computed(
+  [authorPasswordStore, authorPasswordConfirmStore],
+  validatePasswordConfirmation,
+);
+export const distributorPasswordErrorStore = computed(distributorPasswordStore, validatePassword);
+export const distributorPasswordConfirmErrorStore = computed(
+  [distributorPasswordStore, distributorPasswordConfirmStore],
+  validatePasswordConfirmation,
+);
+
+/** A key file check: `message` is the service's text when it refused the file for another reason than its password. */
+export interface KeyFileCheck {
+  error: InputError;
+  message?: string;
+}
+
+export async function validateKeyFile(path: Text, password: Text): Promise<KeyFileCheck> {
+  if (path === undefined || password === undefined) return { error: InputError.UndefinedValue };
+  const result = await certificateService.validateDistributionKeyFile(path, password);
+  if (result.isValid) return { error: InputError.NoError };
+  console.error(result.error);
+  return saysPasswordWrong(result.errorCode, result.error)
+    ? { error: InputError.PasswordMismatch }
+    : { error: InputError.ImportFailed, message: result.error ?? 'The key file could not be checked' };
+}
+
+/**
+ * Checks (path, password) each time either changes; an answer is kept only if
+ * the pair is still the one it was asked for, so a slow answer for an older
+ * password never overwrites a newer one.
+ */
+function keyFileCheckStore(pathStore: WritableAtom<Text>, passwordStore: WritableAtom<Text>): ReadableAtom<KeyFileCheck | undefined> {
+  const result = atom<KeyFileCheck | undefined>(undefined);
+  let asked = 0;
+  const run = () => {
+    const mine = ++asked;
+    void validateKeyFile(pathStore.get(), passwordStore.get()).then((check) => {
+      if (mine === asked) result.set(check);
+    });
+  };
+  pathStore.listen(run);
+  passwordStore.listen(run);
+  return result;
+}
+
+export const authorKeyFileErrorStore = keyFileCheckStore(authorKeyFileStore, authorKeyPasswordStore);
+export const distributorKeyFileErrorStore = keyFileCheckStore(distributorKeyFileStore, distributorKeyPasswordStore);
+
+export const androidImportReadyStore = computed(
+  [androidKeyStorePasswordStore, androidImportErrorStore],
+  (password, check) => password !== undefined && password !== '' && check.error === InputError.NoError,
+);
+export const hasSelectedDuidStore = computed([tickedDuidIndexesStore, duidEntriesStore], (ticked, entries) =>
+  ticked.some((i) => entries[i] !== undefined && entries[i] !== ''),
+);
+
+// ---- form actions ----
+
+export function setProfileNameInput(typed: string): void {
+  profileNameInputStore.set(typed);
+  profileNameStore.set(normalizeProfileName(typed));
+}
+
+export async function importAndroidCertificate(path: string, password: string): Promise<void> {
+  const reply = await certificateApi.getCertificateInfos(path, password);
+  if (reply.status !== 'success') {
+    console.error(reply);
+    return;
+  }
+  console.log(reply);
+  const info = (typeof reply.certInfo === 'object' && reply.certInfo !== null ? reply.certInfo : {}) as Record<string, unknown>;
+  const value = (key: string): Text => (typeof info[key] === 'string' ? (info[key] as string) : undefined);
+  authorNameStore.set(value('commonName'));
+  countryStore.set(value('country'));
+  stateStore.set(value('state'));
+  cityStore.set(value('city'));
+  organizationStore.set(value('organization'));
+  departmentStore.set(value('organizationalUnit'));
+  authorPasswordStore.set(password);
+  authorPasswordConfirmStore.set(password);
+  authorFieldsLockedStore.set(true);
+}
+
+export async function refreshDuidList(): Promise<void> {
+  const reply = await certificateApi.getDuidList();
+  if (reply.status !== 'success') {
+    console.error(reply);
+    return;
+  }
+  const list = Array.isArray(reply.duidList) ? reply.duidList.filter((d): d is string => typeof d === 'string') : [];
+  duidEntriesStore.set(mergeDuids(duidEntriesStore.get(), list));
+}
+
+const RESETTABLE: WritableAtom<unknown>[] = [
+  certificateKindStore, profileNameInputStore, profileNameStore, authorNameStore, authorPasswordStore,
+  authorPasswordConfirmStore, countryStore, stateStore, cityStore, organizationStore, departmentStore,
+  authorKeyFileStore, authorKeyPasswordStore, androidKeyStoreFileStore, androidKeyStorePasswordStore,
+  distributorPasswordStore, distributorPasswordConfirmStore, duidListFileStore, distributorKeyFileStore,
+  distributorKeyPasswordStore,
+];
+
+export function resetCreateForm(): void {
+  for (const a of RESETTABLE) a.set(undefined);
+  androidImportErrorStore.set({ error: InputError.NoError });
+  authorFieldsLockedStore.set(false);
+  sameDistributorPasswordStore.set(false);
+  korvoVersionStore.set('latest');
+  privilegeLevelStore.set('public');
+  duidEntriesStore.set([]);
+  tickedDuidIndexesStore.set([]);
+  creationFailureStore.set(undefined);
+  createdProfileNameStore.set(undefined);
+  creationStatusStore.set(CreationStatus.None);
+}
+
+// ---- submission ----
+
+export interface CreationSubmission {
+  success: boolean;
+  error?: string;
+}
+
+let running = false;
+
+/** True while a submission runs: a second one is refused until it ends. */
+export function isSubmissionRunning(): boolean {
+  return running;
+}
+
+function missing(v: Text): boolean {
+  return v === undefined || v === '';
+}
+
+function fail(text: string, fromService = false): CreationSubmission {
+  creationStatusStore.set(CreationStatus.Failed);
+  creationFailureStore.set({ message: text, fromService });
+  return { success: false, error: text };
+}
+
+export async function submitCertificateCreation(): Promise<CreationSubmission> {
+  if (running) return { success: false, error: 'A certificate is already being created' };
+  running = true;
+  try {
+    return await submit();
+  } finally {
+    running = false;
+  }
+}
+
+async function submit(): Promise<CreationSubmission> {
+  console.log('create cert call');
+  creationFailureStore.set(undefined);
+  const kind = certificateKindStore.get();
+  const profileName = profileNameStore.get();
+  const authorImported = authorTabStore.get() === 2;
+  const distributorImported = distributorTabStore.get() === 2;
+  const authorName = authorNameStore.get();
+  const pswd = authorPasswordStore.get();
+  const authorKeyFilePath = authorKeyFileStore.get();
+  const authorKeyPass = authorKeyPasswordStore.get();
+  const version = korvoVersionStore.get();
+  const privilege = privilegeLevelStore.get();
+
+  const checks: [boolean, string][] = [
+    [kind === undefined, 'Certificate type is required'],
+    [missing(profileName), 'Profile name is required'],
+    [authorImported && missing(authorKeyFilePath), 'Author key file is required'],
+    [authorImported && missing(authorKeyPass), 'Author key Password is required'],
+    [!authorImported && missing(authorName), 'Author name is required'],
+    [!authorImported && missing(pswd), 'Password is required'],
+    [kind === CertificateKind.Korvo && missing(version), 'Version is required for Korvo certificates'],
+    [kind === CertificateKind.Korvo && missing(privilege), 'Distributor type is required for Korvo certificates'],
+    [kind === CertificateKind.Brevane && missing(privilege), 'Privilege level is required for Brevane certificates'],
+    [kind !== CertificateKind.Korvo && kind !== CertificateKind.Brevane, 'Invalid certificate type'],
+  ];
+  const failed = checks.find(([bad]) => bad);
+  if (failed) return fail(failed[1]);
+
+  const common = {
+    profileName: profileName ?? '',
+    authorName: authorName ?? '',
+    organization: organizationStore.get() ?? '',
+    department: departmentStore.get() ?? '',
+    state: stateStore.get() ?? '',
+    city: cityStore.get() ?? '',
+    country: countryStore.get() ?? '',
+    pswd: pswd ?? '',
+    confirmPswd: pswd ?? '',
+    authorKeyFilePath: authorKeyFilePath ?? '',
+    authorKeyPass: authorKeyPass ?? '',
+    distributorKeyFilePath: distributorKeyFileStore.get() ?? '',
+    distributorKeyPass: distributorKeyPasswordStore.get() ?? '',
+  };
+  try {
+    if (kind === CertificateKind.Korvo) {
+      console.log('prepare data');
+      const request: KorvoCertificateRequest = {
+        ...common,
+        version,
+        distributorType: privilege,
+        certificateType: 'korvo',
+      };
+      console.log('call provider');
+      await createNewCertificate(CertificateKind.Korvo, request, authorImported, distributorImported);
+    } else {
+      const request: BrevaneCertificateRequest = {
+        ...common,
+        privilegeLevel: privilege,
+        distributorPswd: distributorPasswordStore.get() ?? '',
+        duidList: tickedDuids(duidEntriesStore.get(), tickedDuidIndexesStore.get()),
+        certificateType: 'brevane',
+      };
+      await createNewCertificate(CertificateKind.Brevane, request, authorImported, distributorImported);
+    }
+    createdProfileNameStore.set(common.profileName);
+    creationStatusStore.set(CreationStatus.Success);
+    await host().emitTo('main', CERTIFICATE_CREATED, { profileName: common.profileName });
+    return { success: true };
+  } catch (error) {
+    console.error('Error creating certificate:', error);
+    const message = error instanceof Error ? error.message : 'Failed to create certificate';
+    return fail(message, error instanceof CreationError && error.fromService);
+  }
+}
+
+/** The payload that tells "main" which profile to mark when this window ends. */
+export function changeMarkedPayload(newActiveTicked: boolean): ChangeMarkedProfilePayload {
+  const kind = certificateKindStore.get();
+  const succeeded = creationStatusStore.get() === CreationStatus.Success;
+  const keepNew = succeeded && (kind === CertificateKind.Brevane || newActiveTicked);
+  const activeId = selectedProfileIdStore.get();
+  const marked = profileListStore.get().find((p) => p.id === activeId)?.name;
+  return {
+    shouldRevert: !keepNew,
+    ...(marked !== undefined ? { markedProfileName: marked } : {}),
+    ...(keepNew ? { createdProfileName: createdProfileNameStore.get() ?? '' } : {}),
+  };
+}
+
+export function sendChangeMarkedProfile(newActiveTicked: boolean): void {
+  host()
+    .emitTo('main', CHANGE_MARKED_PROFILE_ID, changeMarkedPayload(newActiveTicked))
+    .catch((error) => console.error('Failed to tell the main window which profile to mark:', error));
+}

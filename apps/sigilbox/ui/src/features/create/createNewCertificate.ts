@@ -1,0 +1,176 @@
+// The command sequence that makes a new profile: two key steps, one after the
+// other, then add_profile with the locations they reported.
+import { certificateApi, isPageFallback } from '../../lib/certificateApi';
+import { ServiceError } from '../../lib/certificateService';
+import { CertificateKind, type ServiceReply } from '../../lib/types';
+
+export interface KorvoCertificateRequest {
+  profileName: string;
+  authorName: string;
+  organization: string;
+  department: string;
+  state: string;
+  city: string;
+  country: string;
+  pswd: string;
+  confirmPswd: string;
+  version: string;
+  distributorType: string;
+  certificateType: 'korvo';
+  authorKeyFilePath: string;
+  authorKeyPass: string;
+  distributorKeyFilePath: string;
+  distributorKeyPass: string;
+}
+
+export interface BrevaneCertificateRequest {
+  profileName: string;
+  authorName: string;
+  organization: string;
+  department: string;
+  state: string;
+  city: string;
+  country: string;
+  pswd: string;
+  confirmPswd: string;
+  privilegeLevel: string;
+  distributorPswd: string;
+  duidList: string[];
+  certificateType: 'brevane';
+  authorKeyFilePath: string;
+  authorKeyPass: string;
+  distributorKeyFilePath: string;
+  distributorKeyPass: string;
+}
+
+/** A failed step: the service's refusal (`fromService`) or the page's own text. */
+export class CreationError extends ServiceError {
+  readonly fromService: boolean;
+  constructor(message: string, fromService: boolean, errorCode?: string) {
+    super(message, errorCode);
+    this.name = 'CreationError';
+    this.fromService = fromService;
+  }
+}
+
+interface Locations {
+  ca?: string;
+  certificate: string;
+  password: string;
+}
+
+function text(v: unknown): string | undefined {
+  return typeof v === 'string' && v !== '' ? v : undefined;
+}
+
+/** A step counts only when the service says "success" and names where it put the key and its password. */
+export function stepLocations(reply: ServiceReply, fallbackText: string): Locations {
+  if (reply.status !== 'success') {
+    const fromService = !isPageFallback(reply) && text(reply.message) !== undefined;
+    throw new CreationError(text(reply.message) ?? fallbackText, fromService, text(reply.errorCode));
+  }
+  const certificate = text(reply.certificateLocation);
+  const password = text(reply.pwdLocation);
+  if (certificate === undefined || password === undefined) {
+    throw new CreationError(`${fallbackText}: the service did not say where it stored the certificate`, true);
+  }
+  return { ca: text(reply.caCertificatelocation), certificate, password };
+}
+
+const PASSWORD_FIELDS = ['pswd', 'confirmPswd', 'authorKeyPass', 'distributorKeyPass', 'distributorPswd'];
+
+function withoutPasswords(request: object): Record<string, unknown> {
+  return Object.fromEntries(Object.entries(request).filter(([k]) => !PASSWORD_FIELDS.includes(k)));
+}
+
+export async function createNewCertificate(
+  kind: CertificateKind,
+  request: KorvoCertificateRequest | BrevaneCertificateRequest,
+  authorImported: boolean,
+  distributorImported: boolean,
+): Promise<void> {
+  console.log(`Creating ${kind} certificate:`, withoutPasswords(request));
+  try {
+    const name = request.profileName;
+    let author: Locations;
+    let distributor: Locations;
+    if (kind === CertificateKind.Korvo) {
+      const r = request as KorvoCertificateRequest;
+      const distributorFailure = 'Failed to select Korvo distributor';
+      distributor = stepLocations(
+        distributorImported
+          ? await certificateApi.importCertificate(name, r.distributorKeyFilePath, r.distributorKeyPass, true)
+          : await certificateApi.selectKorvoDistributor(name, r.version, r.distributorType),
+        distributorFailure,
+      );
+      const authorFailure = 'Failed to generate Korvo certificate';
+      author = stepLocations(
+        authorImported
+          ? await certificateApi.importCertificate(name, r.authorKeyFilePath, r.authorKeyPass, true)
+          : await certificateApi.generateKorvoCert({
+              profileName: name,
+              authorName: r.authorName,
+              organization: r.organization,
+              department: r.department,
+              state: r.state,
+              city: r.city,
+              country: r.country,
+              password: r.pswd,
+              version: r.version,
+              distributorType: r.distributorType,
+            }),
+        authorFailure,
+      );
+    } else if (kind === CertificateKind.Brevane) {
+      const r = request as BrevaneCertificateRequest;
+      author = stepLocations(
+        authorImported
+          ? await certificateApi.importCertificate(name, r.authorKeyFilePath, r.authorKeyPass, false)
+          : await certificateApi.generateBrevaneCert({
+              profileName: name,
+              authorName: r.authorName,
+              organization: r.organization,
+              department: r.department,
+              state: r.state,
+              city: r.city,
+              country: r.country,
+              password: r.pswd,
+              privilege: r.privilegeLevel,
+              certificateType: 'author',
+            }),
+        'Failed to generate Brevane Author certificate',
+      );
+      distributor = stepLocations(
+        distributorImported
+          ? await certificateApi.importCertificate(name, r.distributorKeyFilePath, r.distributorKeyPass, false)
+          : await certificateApi.generateBrevaneCert({
+              profileName: name,
+              authorName: r.authorName,
+              privilege: r.privilegeLevel,
+              duidList: r.duidList,
+              password: r.distributorPswd,
+              certificateType: 'distributor',
+            }),
+        'Failed to generate Brevane Distributor certificate',
+      );
+    } else {
+      throw new CreationError(`Unsupported certificate type: ${kind as number}`, false);
+    }
+
+    const both = (pick: (l: Locations) => string | undefined) =>
+      [pick(author), pick(distributor)].filter((v): v is string => v !== undefined && v !== '');
+    const added = await certificateApi.addProfile(
+      name,
+      both((l) => l.ca),
+      both((l) => l.certificate),
+      both((l) => l.password),
+    );
+    if (added.status !== 'success') {
+      const fromService = !isPageFallback(added) && text(added.message) !== undefined;
+      throw new CreationError(text(added.message) ?? `Failed to add ${kind} profile`, fromService);
+    }
+  } catch (error) {
+    console.error(`Failed to create ${kind} certificate:`, error);
+    throw error;
+  }
+}

@@ -1,0 +1,42 @@
+/** A text or password field; `error` (when given) turns the border red and shows under the field. */
+export function FormTextField({
+  placeholder,
+  value,
+  error,
+  disabled = false,
+  viewDisabled = false,
+  pw = false,
+  fillw = true,
+  label,
+  onInputChange,
+}: {
+  placeholder: string;
+  value: string | undefined;
+  error?: string;
+  disabled?: boolean;
+  viewDisabled?: boolean;
+  pw?: boolean;
+  fillw?: boolean;
+  label?: string;
+  onInputChange?: (text: string) => void;
+}) {
+  const look = viewDisabled
+    ? 'border-[#50586380] text-[#989AA0] opacity-50'
+    : error
+      ? 'border-[#F65357] text-[#DFE1E5] focus:outline-none'
+      : 'border-[#505863] text-[#DFE1E5]';
+  return (
+    <div className={`flex flex-col ${fillw ? 'w-full' : ''}`}>
+      <input
+        type={pw ? 'password' : 'text'}
+        aria-label={label ?? placeholder}
+        placeholder={placeholder}
+        value={value ?? ''}
+        disabled={disabled}
+        onChange={(e) => onInputChange?.(e.target.value)}
+        className={`h-8 rounded-[4px] border bg-[#393E44] px-2 py-1.5 text-[12px] ${look}`}
+      />
+      {error && <span className="mt-0.5 text-[10px] text-[#F65357]">{error}</span>}
+    </div>
+  );
+}

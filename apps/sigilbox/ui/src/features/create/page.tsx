@@ -1,0 +1,3 @@
+import { CreateCertificatePage } from './CreateCertificatePage';
+
+export const component = CreateCertificatePage;

@@ -1,0 +1,157 @@
+import { describe, expect, test } from 'vitest';
+import {
+  errorText,
+  InputError,
+  isStepComplete,
+  mergeDuids,
+  normalizeProfileName,
+  tickedDuids,
+  validateAuthorName,
+  validatePassword,
+  validatePasswordConfirmation,
+  validateProfileName,
+  type StepInputs,
+} from './validators';
+
+describe('normalizeProfileName', () => {
+  test.each([
+    ['  my   profile  ', 'my profile'],
+    ['a\tb', 'a\tb'],
+    ['a \t b', 'a b'],
+    ['\n line \r\n', 'line'],
+    ['a\u00a0\u00a0b', 'a b'],
+    ['   ', ''],
+    ['plain', 'plain'],
+  ])('%j -> %j', (typed, normalized) => expect(normalizeProfileName(typed)).toBe(normalized));
+});
+
+describe('validateProfileName', () => {
+  const existing = ['Release', 'tv-debug'];
+  test.each([
+    [undefined, true, InputError.UndefinedValue],
+    ['', true, InputError.EmptyString],
+    ['KORVO', true, InputError.ReservedWordUsed],
+    ['Brevane', true, InputError.ReservedWordUsed],
+    ['korvo-release', true, InputError.NoError],
+    ['RELEASE', true, InputError.NameAlreadyExists],
+    ['TV-DEBUG', true, InputError.NameAlreadyExists],
+    ['release2', true, InputError.NoError],
+    ['a/b', true, InputError.UnsafeName],
+    ['..\\up', true, InputError.UnsafeName],
+    ['tab\tname', true, InputError.UnsafeName],
+    ['nul\u0000', true, InputError.UnsafeName],
+    ['new-profile', false, InputError.ProfileListUnavailable],
+    ['korvo', false, InputError.ReservedWordUsed],
+  ])('%j (list loaded: %s) -> %i', (name, loaded, expected) =>
+    expect(validateProfileName(name, existing, loaded)).toBe(expected),
+  );
+
+  test('an empty list refuses no name as existing', () =>
+    expect(validateProfileName('anything', [], true)).toBe(InputError.NoError));
+});
+
+test.each([
+  [undefined, InputError.UndefinedValue],
+  ['', InputError.EmptyString],
+  ['korVO', InputError.ReservedWordUsed],
+  ['Korvo Team', InputError.NoError],
+  ['  spaced  ', InputError.NoError],
+])('validateAuthorName(%j) -> %i', (name, expected) => expect(validateAuthorName(name)).toBe(expected));
+
+test.each([
+  [undefined, InputError.UndefinedValue],
+  ['', InputError.PasswordTooShort],
+  ['Abc1234', InputError.PasswordTooShort],
+  ['abcd1234', InputError.PasswordMissingCharacter],
+  ['ABCD1234', InputError.PasswordMissingCharacter],
+  ['Abcdefgh', InputError.PasswordMissingCharacter],
+  ['Äbcd1234', InputError.PasswordMissingCharacter],
+  ['Abcd1234', InputError.NoError],
+  // Length counts UTF-16 code units: one astral character is two.
+  ['Ab1😀😀😀', InputError.NoError],
+  ['Ab1😀😀', InputError.PasswordTooShort],
+])('validatePassword(%j) -> %i', (password, expected) => expect(validatePassword(password)).toBe(expected));
+
+test.each([
+  ['Abcd1234', undefined, InputError.PasswordMismatch],
+  ['Abcd1234', '', InputError.EmptyString],
+  [undefined, '', InputError.EmptyString],
+  [undefined, undefined, InputError.NoError],
+  ['Abcd1234', 'Abcd1234', InputError.NoError],
+  ['Abcd1234', 'abcd1234', InputError.PasswordMismatch],
+])('validatePasswordConfirmation(%j, %j) -> %i', (password, confirmation, expected) =>
+  expect(validatePasswordConfirmation(password, confirmation)).toBe(expected),
+);
+
+test.each([
+  ['profileName', InputError.ReservedWordUsed, 'Reserved words are not allowed'],
+  ['profileName', InputError.NameAlreadyExists, 'Profile name already exists. Please try with another profile name'],
+  ['profileName', InputError.UnsafeName, 'Profile name must not contain path separators or control characters'],
+  ['profileName', InputError.EmptyString, undefined],
+  ['authorName', InputError.ReservedWordUsed, 'Author name contains invalid characters'],
+  ['password', InputError.PasswordTooShort, 'Password must be at least 8 characters'],
+  ['password', InputError.PasswordMissingCharacter, 'Must include lowercase letters, uppercase letters, and numbers'],
+  ['password', InputError.UndefinedValue, undefined],
+  ['confirmation', InputError.EmptyString, 'Password confirmation is required'],
+  ['confirmation', InputError.PasswordMismatch, 'Password do not match'],
+  ['keyFilePassword', InputError.PasswordMismatch, 'The password is incorrect. Please check your password and try again.'],
+  ['keyFilePassword', InputError.NoError, undefined],
+] as const)('errorText(%s, %i) = %j', (field, error, text) => expect(errorText(field, error)).toBe(text));
+
+describe('isStepComplete', () => {
+  const none: StepInputs = {
+    step: 1,
+    authorTab: 1,
+    distributorTab: 1,
+    duidOption: 1,
+    kindChosen: false,
+    isBrevane: false,
+    profileNameOk: false,
+    authorKeyFileChosen: false,
+    authorKeyFileOk: false,
+    authorNameOk: false,
+    authorPasswordOk: false,
+    authorConfirmOk: false,
+    distributorKeyFileChosen: false,
+    distributorKeyFileOk: false,
+    distributorPasswordOk: false,
+    distributorConfirmOk: false,
+    duidListFileUsable: false,
+    hasSelectedDuid: false,
+  };
+  const authorNew = { authorNameOk: true, authorPasswordOk: true, authorConfirmOk: true };
+  const brevanePasswords = { isBrevane: true, distributorPasswordOk: true, distributorConfirmOk: true };
+  test.each<[string, Partial<StepInputs>, boolean]>([
+    ['1: kind and valid name', { kindChosen: true, profileNameOk: true }, true],
+    ['1: no kind', { profileNameOk: true }, false],
+    ['1: invalid name', { kindChosen: true }, false],
+    ['2 new: all three fields valid', { step: 2, ...authorNew }, true],
+    ['2 new: confirmation missing', { step: 2, ...authorNew, authorConfirmOk: false }, false],
+    ['2 import: file checked', { step: 2, authorTab: 2, authorKeyFileChosen: true, authorKeyFileOk: true }, true],
+    ['2 import: no file', { step: 2, authorTab: 2, authorKeyFileOk: true }, false],
+    ['2 import: new-key fields do not count', { step: 2, authorTab: 2, ...authorNew }, false],
+    ['3 Korvo new: always', { step: 3 }, true],
+    ['3 import: file checked', { step: 3, distributorTab: 2, distributorKeyFileChosen: true, distributorKeyFileOk: true }, true],
+    ['3 import: file refused', { step: 3, distributorTab: 2, distributorKeyFileChosen: true }, false],
+    ['3 Brevane list file: a file that can be sent', { step: 3, ...brevanePasswords, duidListFileUsable: true }, true],
+    ['3 Brevane list file: none usable', { step: 3, ...brevanePasswords }, false],
+    ['3 Brevane entries: one ticked', { step: 3, ...brevanePasswords, duidOption: 2, hasSelectedDuid: true }, true],
+    ['3 Brevane entries: none ticked', { step: 3, ...brevanePasswords, duidOption: 2 }, false],
+    ['3 Brevane: password invalid', { step: 3, ...brevanePasswords, distributorPasswordOk: false, duidOption: 2, hasSelectedDuid: true }, false],
+    ['4: never', { step: 4, kindChosen: true, profileNameOk: true }, false],
+  ])('%s', (_, over, expected) => expect(isStepComplete({ ...none, ...over })).toBe(expected));
+});
+
+test.each([
+  [['A', '', 'B'], [2, 0, 1], ['B', 'A']],
+  [['A', 'B'], [], []],
+  [['A'], [3], []],
+])('tickedDuids(%j, %j) = %j', (entries, ticked, expected) => expect(tickedDuids(entries, ticked)).toEqual(expected));
+
+test.each([
+  [['X', '', ''], ['Y', 'X'], ['X', '', 'Y']],
+  [[], ['A', 'A', 'B'], ['A', 'B']],
+  [['A'], [], ['A']],
+])('mergeDuids(%j, %j) = %j', (entries, fromService, expected) =>
+  expect(mergeDuids(entries, fromService)).toEqual(expected),
+);

@@ -1,0 +1,164 @@
+// The wizard's field checks and their texts. Pure: they never throw.
+
+export const InputError = {
+  NoError: 0,
+  UndefinedValue: 1,
+  EmptyString: 2,
+  ReservedWordUsed: 3,
+  NameAlreadyExists: 4,
+  PasswordTooShort: 5,
+  PasswordMissingCharacter: 6,
+  PasswordMismatch: 7,
+  /** The service refused a key file for another reason than its password; its message says why. */
+  ImportFailed: 8,
+  /** A profile name that is unsafe as a file name. */
+  UnsafeName: 9,
+  /** The existing profiles could not be loaded, so no name can be checked against them. */
+  ProfileListUnavailable: 10,
+} as const;
+export type InputError = (typeof InputError)[keyof typeof InputError];
+
+export type Field = 'profileName' | 'authorName' | 'password' | 'confirmation' | 'keyFilePassword';
+
+const MESSAGES: Record<Field, Partial<Record<InputError, string>>> = {
+  profileName: {
+    [InputError.ReservedWordUsed]: 'Reserved words are not allowed',
+    [InputError.NameAlreadyExists]: 'Profile name already exists. Please try with another profile name',
+    [InputError.UnsafeName]: 'Profile name must not contain path separators or control characters',
+    [InputError.ProfileListUnavailable]:
+      'The existing profiles could not be loaded, so the name cannot be checked. Please make sure the server is running and reopen this window',
+  },
+  authorName: { [InputError.ReservedWordUsed]: 'Author name contains invalid characters' },
+  password: {
+    [InputError.PasswordTooShort]: 'Password must be at least 8 characters',
+    [InputError.PasswordMissingCharacter]: 'Must include lowercase letters, uppercase letters, and numbers',
+  },
+  confirmation: {
+    [InputError.EmptyString]: 'Password confirmation is required',
+    [InputError.PasswordMismatch]: 'Password do not match',
+  },
+  keyFilePassword: {
+    [InputError.PasswordMismatch]: 'The password is incorrect. Please check your password and try again.',
+  },
+};
+
+/** The line shown under `field` for `error`, or undefined when it shows none. */
+export function errorText(field: Field, error: InputError | undefined): string | undefined {
+  return error === undefined ? undefined : MESSAGES[field][error];
+}
+
+export const RESERVED_NAMES = ['korvo', 'brevane'] as const;
+
+export const PRIVILEGE_LEVELS = [
+  { label: 'Public (Default)', value: 'public' },
+  { label: 'Partner', value: 'partner' },
+  { label: 'Platform', value: 'platform' },
+] as const;
+
+export const KORVO_VERSIONS = [
+  { label: 'Latest (Default)', value: 'latest' },
+  { label: 'Legacy', value: 'legacy' },
+] as const;
+
+/** Trims white space at both ends and folds every run of two or more white-space characters into one blank. */
+export function normalizeProfileName(text: string): string {
+  return text.trim().replace(/\s{2,}/g, ' ');
+}
+
+// Separators of either platform and control characters would change what file the name makes.
+const UNSAFE = /[/\\\u0000-\u001f\u007f-\u009f]/;
+
+function firstChecks(name: string | undefined): InputError | undefined {
+  if (name === undefined) return InputError.UndefinedValue;
+  if (name === '') return InputError.EmptyString;
+  if ((RESERVED_NAMES as readonly string[]).includes(name.toLowerCase())) return InputError.ReservedWordUsed;
+  return undefined;
+}
+
+export function validateProfileName(
+  name: string | undefined,
+  existingNames: readonly string[],
+  listLoaded: boolean,
+): InputError {
+  const first = firstChecks(name);
+  if (first !== undefined) return first;
+  const n = name as string;
+  if (UNSAFE.test(n)) return InputError.UnsafeName;
+  if (!listLoaded) return InputError.ProfileListUnavailable;
+  const lower = n.toLowerCase();
+  if (existingNames.some((e) => e.toLowerCase() === lower)) return InputError.NameAlreadyExists;
+  return InputError.NoError;
+}
+
+export function validateAuthorName(name: string | undefined): InputError {
+  return firstChecks(name) ?? InputError.NoError;
+}
+
+export function validatePassword(password: string | undefined): InputError {
+  if (password === undefined) return InputError.UndefinedValue;
+  if (password.length < 8) return InputError.PasswordTooShort;
+  if (!/[a-z]/.test(password) || !/[A-Z]/.test(password) || !/[0-9]/.test(password))
+    return InputError.PasswordMissingCharacter;
+  return InputError.NoError;
+}
+
+export function validatePasswordConfirmation(password: string | undefined, confirmation: string | undefined): InputError {
+  if (confirmation === '') return InputError.EmptyString;
+  return confirmation === password ? InputError.NoError : InputError.PasswordMismatch;
+}
+
+// ---- steps ----
+
+export interface StepInputs {
+  step: number;
+  authorTab: 1 | 2;
+  distributorTab: 1 | 2;
+  duidOption: 1 | 2;
+  kindChosen: boolean;
+  isBrevane: boolean;
+  profileNameOk: boolean;
+  authorKeyFileChosen: boolean;
+  authorKeyFileOk: boolean;
+  authorNameOk: boolean;
+  authorPasswordOk: boolean;
+  authorConfirmOk: boolean;
+  distributorKeyFileChosen: boolean;
+  distributorKeyFileOk: boolean;
+  distributorPasswordOk: boolean;
+  distributorConfirmOk: boolean;
+  /** A DUID list file that can be sent to the service (none can be here: see DuidSection). */
+  duidListFileUsable: boolean;
+  hasSelectedDuid: boolean;
+}
+
+export function isStepComplete(s: StepInputs): boolean {
+  switch (s.step) {
+    case 1:
+      return s.kindChosen && s.profileNameOk;
+    case 2:
+      return s.authorTab === 2
+        ? s.authorKeyFileChosen && s.authorKeyFileOk
+        : s.authorNameOk && s.authorPasswordOk && s.authorConfirmOk;
+    case 3:
+      if (s.distributorTab === 2) return s.distributorKeyFileChosen && s.distributorKeyFileOk;
+      if (!s.isBrevane) return true;
+      if (!(s.distributorPasswordOk && s.distributorConfirmOk)) return false;
+      return s.duidOption === 1 ? s.duidListFileUsable : s.hasSelectedDuid;
+    default:
+      return false;
+  }
+}
+
+// ---- DUIDs ----
+
+/** The ticked entries in ticking order, without empty texts. */
+export function tickedDuids(entries: readonly string[], ticked: readonly number[]): string[] {
+  return ticked.map((i) => entries[i]).filter((d): d is string => d !== undefined && d !== '');
+}
+
+/** The entries followed by the service's list, every later repeat removed. */
+export function mergeDuids(entries: readonly string[], fromService: readonly string[]): string[] {
+  return [...new Set([...entries, ...fromService])];
+}
+
+export const MAX_DUID_ENTRIES = 10;

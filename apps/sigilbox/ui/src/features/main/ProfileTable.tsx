@@ -1,0 +1,135 @@
+import { useStore } from '@nanostores/react';
+import { createColumnHelper, flexRender, getCoreRowModel, useReactTable } from '@tanstack/react-table';
+import { useEffect, useMemo, useRef, useState } from 'react';
+import { deleteProfileById, profileListStore, selectedProfileIdStore } from '../../lib/certificateStore';
+import type { CertificateProfile } from '../../lib/types';
+import { ConfirmDeleteDialog } from './ConfirmDeleteDialog';
+import { MarkedBadge, TrashGlyph, UnmarkedBadge } from './TableGlyphs';
+import { initialSync, synchronise } from './tableSync';
+
+const column = createColumnHelper<CertificateProfile>();
+const grid = 'grid grid-cols-[60px_1fr_100px] gap-x-3';
+
+export function ProfileTable({
+  onRowSelect,
+  onMarkToggle,
+}: {
+  onRowSelect: (id: string | undefined) => void;
+  onMarkToggle: (id: string | undefined) => void;
+}) {
+  const profiles = useStore(profileListStore);
+  const activeId = useStore(selectedProfileIdStore);
+  const sync = useRef(initialSync(activeId));
+  const [highlighted, setHighlighted] = useState(sync.current.highlighted);
+  const [pendingDeletion, setPendingDeletion] = useState<CertificateProfile | null>(null);
+
+  useEffect(() => {
+    const next = synchronise(
+      { ...sync.current, highlighted },
+      activeId,
+      profiles.map((p) => p.id),
+    );
+    sync.current = next.state;
+    if (next.select) {
+      setHighlighted(next.state.highlighted);
+      onRowSelect(activeId);
+    }
+    // Runs after the first render and whenever the active profile or the list changes.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [activeId, profiles]);
+
+  const columns = useMemo(
+    () => [
+      column.display({
+        id: 'select',
+        header: 'Select',
+        cell: ({ row }) => {
+          const active = row.original.id === activeId;
+          return (
+            <span
+              className="flex h-full cursor-pointer items-center justify-center"
+              data-testid={`badge-${row.original.name}`}
+              onClick={() => onMarkToggle(active ? undefined : row.original.id)}
+            >
+              {active ? <MarkedBadge /> : <UnmarkedBadge />}
+            </span>
+          );
+        },
+      }),
+      column.accessor('name', {
+        id: 'name',
+        header: 'Certificate Name',
+        cell: (info) => <span className="block truncate px-1 py-2 text-[13px] text-[#DFE1E5]">{info.getValue()}</span>,
+      }),
+      column.display({
+        id: 'delete',
+        header: 'Delete',
+        cell: ({ row }) => (
+          <span className="flex justify-center">
+            <button
+              type="button"
+              aria-label={`Delete ${row.original.name}`}
+              className="border-0 bg-transparent p-2.5"
+              onClick={(e) => {
+                e.stopPropagation();
+                setPendingDeletion(row.original);
+              }}
+            >
+              <TrashGlyph />
+            </button>
+          </span>
+        ),
+      }),
+    ],
+    [activeId, onMarkToggle],
+  );
+
+  const table = useReactTable({ data: profiles, columns, getCoreRowModel: getCoreRowModel(), getRowId: (p) => p.id });
+
+  return (
+    <div className="min-h-[100px] flex-1 overflow-y-auto px-4" role="table">
+      {table.getHeaderGroups().map((group) => (
+        <div key={group.id} className={`${grid} h-[34px] items-center text-[13px] text-[#DFE1E5]/60`} role="row">
+          {group.headers.map((header) => (
+            <div key={header.id} role="columnheader" className={header.id === 'name' ? 'text-left' : 'text-center'}>
+              {flexRender(header.column.columnDef.header, header.getContext())}
+            </div>
+          ))}
+        </div>
+      ))}
+      {table.getRowModel().rows.map((row) => (
+        <div
+          key={row.id}
+          role="row"
+          data-testid={`row-${row.original.name}`}
+          data-highlighted={row.id === highlighted ? 'true' : undefined}
+          className={`${grid} cursor-pointer items-center rounded-[4px] ${
+            row.id === highlighted ? 'bg-[#294269]' : 'hover:bg-[#3a5a8a]'
+          }`}
+          onClick={() => {
+            setHighlighted(row.id);
+            onRowSelect(row.id);
+          }}
+        >
+          {row.getVisibleCells().map((cell) => (
+            <div key={cell.id} role="cell" className="min-w-0">
+              {flexRender(cell.column.columnDef.cell, cell.getContext())}
+            </div>
+          ))}
+        </div>
+      ))}
+      {pendingDeletion && (
+        <ConfirmDeleteDialog
+          title="Delete Certificate"
+          description={`Are you sure you want to delete the certificate profile "${pendingDeletion.name}"?`}
+          isOpen
+          profileId={pendingDeletion.id}
+          onChangeOpenState={(open) => {
+            if (!open) setPendingDeletion(null);
+          }}
+          onDelete={(id) => void deleteProfileById(id)}
+        />
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,3 @@
+import { MainWindowPage } from './MainWindowPage';
+
+export const component = MainWindowPage;

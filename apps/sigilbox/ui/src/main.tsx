@@ -1,0 +1,37 @@
+import { StrictMode } from 'react';
+import { createRoot } from 'react-dom/client';
+import { RouterProvider } from '@tanstack/react-router';
+import './styles/index.css';
+import { host } from './lib/host';
+import {
+  CERTIFICATE_CREATED,
+  CHANGE_MARKED_PROFILE_ID,
+  handleCertificateCreated,
+  handleChangeMarkedProfile,
+  initCertificateData,
+  type CertificateCreatedPayload,
+  type ChangeMarkedProfilePayload,
+} from './lib/certificateStore';
+import { makeRouter } from './router';
+
+async function boot(): Promise<void> {
+  void initCertificateData();
+  const unlisten: (() => void)[] = [];
+  try {
+    unlisten.push(await host().listenHere<CertificateCreatedPayload>(CERTIFICATE_CREATED, handleCertificateCreated));
+    unlisten.push(
+      await host().listenHere<ChangeMarkedProfilePayload>(CHANGE_MARKED_PROFILE_ID, handleChangeMarkedProfile),
+    );
+  } catch (error) {
+    console.error('Failed to listen to the creation window:', error);
+  }
+  window.addEventListener('beforeunload', () => unlisten.forEach((f) => f()));
+  const router = makeRouter();
+  createRoot(document.getElementById('root')!).render(
+    <StrictMode>
+      <RouterProvider router={router} />
+    </StrictMode>,
+  );
+}
+
+void boot();
