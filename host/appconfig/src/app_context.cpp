@@ -66,8 +66,8 @@ std::string SemanticVersion::text() const {
          (pre.empty() ? "" : "-" + pre) + (build.empty() ? "" : "+" + build);
 }
 
-ApplicationContext build_app_context(const Constants& k, host::acl::PermissionCatalog catalog,
-                                     host::acl::Grants grants, host::AssetSet assets) {
+ApplicationContext build_app_context(const Constants& k, CatalogSource make_catalog, GrantsSource resolve_grants,
+                                     host::AssetSet assets) {
   ApplicationConfiguration cfg;
   cfg.product_name = k.product_name;
   cfg.version = k.version;
@@ -85,6 +85,9 @@ ApplicationContext build_app_context(const Constants& k, host::acl::PermissionCa
   package.authors = k.authors;
   package.description = k.description;
   package.crate_name = k.product_name;
+
+  auto catalog = expect(make_catalog(), "permission catalog");
+  auto grants = expect(resolve_grants(catalog), "capability grants");
 
   ApplicationContext ctx;
   ctx.configuration = std::move(cfg);

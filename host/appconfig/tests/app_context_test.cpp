@@ -33,6 +33,10 @@ TEST(SemanticVersion, ParsesOnlyWellFormedVersions) {
   }
 }
 
+korvo::Result<host::acl::PermissionCatalog> no_catalog() { return host::acl::PermissionCatalog{}; }
+korvo::Result<host::acl::Grants> no_grants(const host::acl::PermissionCatalog&) { return host::acl::Grants{}; }
+korvo::Result<host::acl::PermissionCatalog> broken_catalog() { return korvo::error("no such feature"); }
+
 Constants constants() {
   static const std::string_view icons[] = {"icons/32x32.png"};
   static const std::uint8_t pixel[4] = {1, 2, 3, 4};
@@ -44,10 +48,7 @@ Constants constants() {
   k.windows = {host::WindowConfig{}};
   k.security.csp = "default-src 'self'";
   k.global_api = true;
-  k.dev_url = "http://localhost:5173";
-  k.frontend_dist = "../dist";
   k.bundle_icons = icons;
-  k.authors = "you";
   k.description = "A demo";
   k.icon = WindowIcon{1, 1, pixel};
   k.host_scripts = scripts;
@@ -55,8 +56,10 @@ Constants constants() {
 }
 
 TEST(Context, BuiltFromTheConstantsAndHandedOverWhole) {
-  ApplicationContext ctx = build_app_context(constants(), {}, {}, host::AssetSet{});
+  ApplicationContext ctx = build_app_context(constants(), no_catalog, no_grants, host::AssetSet{});
   EXPECT_EQ(ctx.configuration.build.dev_url, "http://localhost:5173/");
+  EXPECT_EQ(ctx.configuration.build.frontend_dist, "../dist");
+  EXPECT_EQ(ctx.package.authors, "you");
   EXPECT_EQ(ctx.configuration.bundle_icons, std::vector<std::string>{"icons/32x32.png"});
   EXPECT_EQ(ctx.package.name, "demo");
   EXPECT_EQ(ctx.package.crate_name, "demo");
@@ -76,17 +79,26 @@ TEST(Context, BuiltFromTheConstantsAndHandedOverWhole) {
   EXPECT_TRUE(hc.authority && hc.assets);
 }
 
-TEST(Context, AMalformedConstantEndsTheBuild) {
-  for (auto [version, dev_url, what] : {std::tuple{"1.2", "http://localhost:5173", "package version"},
-                                        std::tuple{"1.2.3", "not a url", "development server address"}}) {
+TEST(Context, AFailedStepEndsTheBuild) {
+  struct Case {
+    std::string_view version, dev_url;
+    CatalogSource catalog;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"1.2", "http://localhost:5173", no_catalog, "package version: invalid semantic version \"1.2\""},
+      {"1.2.3", "not a url", no_catalog, "development server address: "},
+      {"1.2.3", "http://localhost:5173", broken_catalog, "permission catalog: no such feature"},
+  };
+  for (const auto& c : cases) {
     Constants k = constants();
-    k.version = version;
-    k.dev_url = dev_url;
+    k.version = c.version;
+    k.dev_url = c.dev_url;
     try {
-      build_app_context(k, {}, {}, host::AssetSet{});
-      ADD_FAILURE() << what;
+      build_app_context(k, c.catalog, no_grants, host::AssetSet{});
+      ADD_FAILURE() << c.message;
     } catch (const std::runtime_error& e) {
-      EXPECT_EQ(std::string(e.what()).rfind(what, 0), 0u) << e.what();
+      EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
     }
   }
 }

@@ -25,6 +25,8 @@ class Authority;
 // RGBA colour, 8 bits per channel.
 struct Rgba {
   std::uint8_t r = 0, g = 0, b = 0, a = 255;
+
+  bool operator==(const Rgba&) const = default;
 };
 
 // Every setting of one window. Members left at their default get the host's
@@ -80,6 +82,8 @@ struct WindowConfig {
   std::optional<std::string> data_store_identifier;
   std::optional<std::string> additional_browser_args;
   std::optional<std::string> window_classname;
+
+  bool operator==(const WindowConfig&) const = default;
 };
 
 struct SecurityConfig {

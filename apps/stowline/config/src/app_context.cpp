@@ -3,8 +3,6 @@
 namespace stowline::config {
 namespace {
 
-constexpr std::string_view kDevServerUrl = "http://localhost:5173";
-constexpr std::string_view kFrontendDist = "../dist";
 constexpr std::string_view kBundleIcons[] = {"icons/32x32.png",      "icons/64x64.png", "icons/128x128.png",
                                              "icons/128x128@2x.png", "icons/icon.ico",  "icons/icon.png"};
 
@@ -42,18 +40,10 @@ ApplicationContext build_app_context(host::AssetSet assets) {
   k.security.modify_csp = true;
   k.security.freeze_prototype = false;
   k.global_api = true;
-  k.dev_url = kDevServerUrl;
-  k.frontend_dist = kFrontendDist;
   k.bundle_icons = kBundleIcons;
-  k.authors = "you";
-  k.description = host::appconfig::kTemplateDescription;
   k.icon = WindowIcon{32, 32, window_icon_rgba()};
   k.host_scripts = host_scripts();
-
-  using host::appconfig::expect;
-  auto catalog = expect(permission_catalog(), "permission catalog");
-  auto grants = expect(capability_grants(catalog), "capability grants");
-  return host::appconfig::build_app_context(k, std::move(catalog), std::move(grants), std::move(assets));
+  return host::appconfig::build_app_context(k, permission_catalog, capability_grants, std::move(assets));
 }
 
 ApplicationContext app_context(host::AssetSet assets) { return build_app_context(std::move(assets)); }

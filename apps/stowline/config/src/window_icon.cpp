@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "host/appconfig/icon.h"
 #include "stowline/config/app_context.h"
 
 namespace stowline::config {
@@ -28,18 +29,7 @@ constexpr bool white_at(int x, int y) {
   return lid || body || tape;
 }
 
-constexpr std::array<std::uint8_t, kSide * kSide * 4> draw() {
-  std::array<std::uint8_t, kSide * kSide * 4> px{};
-  for (int y = 0; y < kSide; ++y) {
-    for (int x = 0; x < kSide; ++x) {
-      const std::uint8_t* c = white_at(x, y) ? kWhite : kBlue;
-      for (int k = 0; k < 4; ++k) px[static_cast<std::size_t>((y * kSide + x) * 4 + k)] = c[k];
-    }
-  }
-  return px;
-}
-
-constexpr std::array<std::uint8_t, 4096> kIcon = draw();
+constexpr std::array<std::uint8_t, 4096> kIcon = host::appconfig::draw_icon<kSide>(white_at, kWhite, kBlue);
 
 }  // namespace
 

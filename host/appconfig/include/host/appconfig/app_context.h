@@ -75,11 +75,8 @@ struct ApplicationContext {
   std::span<const std::string_view> host_scripts;
 };
 
-// The description line of the host's project template, which programs keep
-// as their package description (nothing shows it).
-inline constexpr std::string_view kTemplateDescription = "A desktop application";
-
-// A program's constants, from which its context is built.
+// A program's constants, from which its context is built. The defaults are
+// those of the host's project template.
 struct Constants {
   std::string_view product_name;
   std::string_view version;     // read as a semantic version for the package information
@@ -87,21 +84,25 @@ struct Constants {
   std::vector<host::WindowConfig> windows;
   host::SecurityConfig security;
   bool global_api = false;
-  std::string_view dev_url;  // read as a URL
-  std::string_view frontend_dist;
+  std::string_view dev_url = "http://localhost:5173";  // read as a URL
+  std::string_view frontend_dist = "../dist";
   std::span<const std::string_view> bundle_icons;
-  std::string_view authors;
-  std::string_view description;
+  std::string_view authors = "you";
+  std::string_view description = "A desktop application";  // nothing shows it
   WindowIcon icon;
   std::span<const std::string_view> host_scripts;
 };
 
+// How a program makes its permission catalog and resolves its grants from it.
+using CatalogSource = korvo::Result<host::acl::PermissionCatalog> (*)();
+using GrantsSource = korvo::Result<host::acl::Grants> (*)(const host::acl::PermissionCatalog&);
+
 // The context of `constants`, with the catalog and the grants resolved from it
 // as the runtime authority, around the given asset set. The package takes the
 // product name as its name and code package name. Every input is a constant;
-// a failed parse throws, which ends the context thread and start-up with it.
-ApplicationContext build_app_context(const Constants& constants, host::acl::PermissionCatalog catalog,
-                                     host::acl::Grants grants, host::AssetSet assets);
+// a failed step throws, which ends the context thread and start-up with it.
+ApplicationContext build_app_context(const Constants& constants, CatalogSource catalog, GrantsSource grants,
+                                     host::AssetSet assets);
 
 // Throws the error of a failed build step of a context, named by `what`.
 template <typename T>
