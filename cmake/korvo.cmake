@@ -29,3 +29,6 @@ function(korvo_fuzzer name)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   set_property(GLOBAL APPEND PROPERTY KORVO_FUZZERS ${name})
 endfunction()
+
+# korvo_web_build(): a web front end built by Vite and embedded (korvo_web.cmake).
+include(${CMAKE_CURRENT_LIST_DIR}/korvo_web.cmake)

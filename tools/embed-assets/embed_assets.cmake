@@ -1,4 +1,4 @@
-# korvo_embed_assets(TARGET name DIR folder [DEPENDS targets-or-files...])
+# korvo_embed_assets(TARGET name DIR folder [GENERATED] [DEPENDS targets-or-files...])
 #
 # Turns every file below `folder` into a static library `name` that defines
 #   host::AssetSet name();          (declared in the generated header "name.h")
@@ -6,14 +6,19 @@
 # folder), identical files stored once, and the SHA-256 hash of every script
 # in CSP source form. `name` must be a C++ identifier. The library links
 # korvo_assets (the host's asset serving), which must exist where it is linked.
+# GENERATED: `folder` is written by a build step (named in DEPENDS), so its files
+# are not listed at configure time; the step's outputs alone trigger embedding.
 function(korvo_embed_assets)
-  cmake_parse_arguments(E "" "TARGET;DIR" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(E "GENERATED" "TARGET;DIR" "DEPENDS" ${ARGN})
   if(NOT E_TARGET OR NOT E_DIR)
     message(FATAL_ERROR "korvo_embed_assets: TARGET and DIR are required")
   endif()
   get_filename_component(dir "${E_DIR}" ABSOLUTE)
   set(out "${CMAKE_CURRENT_BINARY_DIR}/${E_TARGET}.gen")
-  file(GLOB_RECURSE files CONFIGURE_DEPENDS "${dir}/*")
+  set(files "")
+  if(NOT E_GENERATED)
+    file(GLOB_RECURSE files CONFIGURE_DEPENDS "${dir}/*")
+  endif()
   add_custom_command(
     OUTPUT "${out}/${E_TARGET}.cpp" "${out}/${E_TARGET}.h"
     COMMAND embed-assets "${dir}" "${out}" "${E_TARGET}"

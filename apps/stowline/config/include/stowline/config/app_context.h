@@ -62,7 +62,11 @@ std::span<const std::string_view> host_scripts();
 // The default window icon's 4,096 bytes.
 std::span<const std::uint8_t> window_icon_rgba();
 
-// A one-page asset set ("/index.html") for builds without the web front end.
+// The page the program shows: the web front end, or a one-page placeholder
+// ("/index.html") in programs built for start-up comparisons (see CMakeLists.txt).
+host::AssetSet page_assets();
+
+// The former name of page_assets(), still called by the start-up code.
 host::AssetSet placeholder_assets();
 
 }  // namespace stowline::config
