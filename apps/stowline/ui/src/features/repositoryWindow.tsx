@@ -1,6 +1,7 @@
 // The content of window "repository" (route "/repository").
 import type { ComponentType } from 'react';
 import type { StowlineDataProvider } from '../lib/StowlineDataProvider';
+import { RepositoryConfigView as RepositoryConfigPage } from './repository/RepositoryConfigView';
 
 export interface RepositoryConfigViewProps {
   dataProvider: StowlineDataProvider;
@@ -10,4 +11,4 @@ export interface RepositoryConfigViewProps {
 }
 
 // Filled in by features/repository.
-export const RepositoryConfigView: ComponentType<RepositoryConfigViewProps> = () => null;
+export const RepositoryConfigView: ComponentType<RepositoryConfigViewProps> = RepositoryConfigPage;

@@ -3,6 +3,9 @@
 // anew at every switch.
 import type { ComponentType } from 'react';
 import type { StowlineDataProvider } from '../lib/StowlineDataProvider';
+import { ExtensionSdkPage as ExtensionSdkTab } from './extension-sdk/ExtensionSdkPage';
+import { InstalledPackagesView as InstalledPackagesTab } from './installed-packages/InstalledPackagesView';
+import { AdvancedSdkInstallation as AdvancedSdkInstallationTab } from './sdk-installation/AdvancedSdkInstallation';
 import type {
   InstallStatusMap,
   LatestVersions,
@@ -48,8 +51,8 @@ export interface ExtensionSdkPageProps {
 }
 
 // The tab bodies; each is filled in by its feature folder.
-const InstalledPackagesView: ComponentType<InstalledPackagesViewProps> = () => null;
-const AdvancedSdkInstallation: ComponentType<AdvancedSdkInstallationProps> = () => null;
-const ExtensionSdkPage: ComponentType<ExtensionSdkPageProps> = () => null;
+const InstalledPackagesView: ComponentType<InstalledPackagesViewProps> = InstalledPackagesTab;
+const AdvancedSdkInstallation: ComponentType<AdvancedSdkInstallationProps> = AdvancedSdkInstallationTab;
+const ExtensionSdkPage: ComponentType<ExtensionSdkPageProps> = ExtensionSdkTab;
 
 export const TAB_COMPONENTS = { InstalledPackagesView, AdvancedSdkInstallation, ExtensionSdkPage };

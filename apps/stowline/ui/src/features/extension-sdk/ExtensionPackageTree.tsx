@@ -1,0 +1,100 @@
+import { memo } from 'react';
+import { nodeLabel, type ExtensionTreeNode } from './extensionTree';
+
+export interface ExtensionPackageTreeProps {
+  tree: readonly ExtensionTreeNode[];
+  expanded: ReadonlySet<string>;
+  installing: ReadonlySet<string>;
+  onToggle: (id: string) => void;
+  onDetails: (node: ExtensionTreeNode) => void;
+  onInstall: (node: ExtensionTreeNode, isChild: boolean) => void;
+  onUninstall: (node: ExtensionTreeNode) => void;
+  onUninstallAll: (node: ExtensionTreeNode) => void;
+}
+
+export function ExtensionPackageTree(props: ExtensionPackageTreeProps) {
+  return (
+    <div className="extension-sdk-tree-view">
+      <div className="ext-tree-container">
+        {props.tree.map((node) => (
+          <TopLevelRow
+            key={node.id}
+            node={node}
+            expanded={props.expanded.has(node.id)}
+            installing={props.installing}
+            onToggle={props.onToggle}
+            onDetails={props.onDetails}
+            onInstall={props.onInstall}
+            onUninstall={props.onUninstall}
+            onUninstallAll={props.onUninstallAll}
+          />
+        ))}
+      </div>
+    </div>
+  );
+}
+
+type RowProps = Omit<ExtensionPackageTreeProps, 'tree' | 'expanded'> & { node: ExtensionTreeNode; expanded: boolean };
+
+const TopLevelRow = memo(function TopLevelRow({ node, expanded, installing, onToggle, onDetails, onInstall, onUninstall, onUninstallAll }: RowProps) {
+  const installed = node.package.installed;
+  const busy = installing.has(node.package.packageName);
+  return (
+    <div className="ext-tree-item-wrapper">
+      <div className={`ext-tree-item ${node.isCategory ? 'category' : 'package'}`}>
+        {node.isCategory && (
+          <span
+            className={`ext-tree-item-chevron codicon ${expanded ? 'codicon-chevron-down' : 'codicon-chevron-right'}`}
+            role="button"
+            aria-label={expanded ? 'Collapse' : 'Expand'}
+            onClick={() => onToggle(node.id)}
+          />
+        )}
+        <span className="ext-tree-label" onClick={() => onDetails(node)}>
+          {nodeLabel(node)}
+        </span>
+        <span className="ext-tree-action">
+          {installed ? (
+            <button
+              type="button"
+              className="btn-uninstall"
+              disabled={busy}
+              onClick={() => (node.isCategory ? onUninstallAll(node) : onUninstall(node))}
+            >
+              {node.isCategory ? 'Uninstall All' : 'Uninstall'}
+            </button>
+          ) : (
+            <button type="button" className="btn-install" disabled={busy} onClick={() => onInstall(node, false)}>
+              {busy ? 'Installing...' : 'Install'}
+            </button>
+          )}
+        </span>
+      </div>
+      {expanded && node.children && node.children.length > 0 && (
+        <div className="ext-tree-children">
+          {node.children.map((child) => {
+            const childBusy = installing.has(child.package.packageName);
+            return (
+              <div key={child.id} className={`ext-tree-item ${child.isCategory ? 'category' : 'package'}`}>
+                <span className="ext-tree-label" title={child.name} onClick={() => onDetails(child)}>
+                  {child.name}
+                </span>
+                <span className="ext-tree-action">
+                  {child.package.installed ? (
+                    <button type="button" className="btn-uninstall" disabled={childBusy} onClick={() => onUninstall(child)}>
+                      Uninstall
+                    </button>
+                  ) : (
+                    <button type="button" className="btn-install" disabled={childBusy} onClick={() => onInstall(child, true)}>
+                      {childBusy ? 'Installing...' : 'Install'}
+                    </button>
+                  )}
+                </span>
+              </div>
+            );
+          })}
+        </div>
+      )}
+    </div>
+  );
+});

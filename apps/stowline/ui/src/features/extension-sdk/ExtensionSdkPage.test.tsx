@@ -1,0 +1,161 @@
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, beforeEach, expect, test, vi } from 'vitest';
+import type { StowlineDataProvider } from '../../lib/StowlineDataProvider';
+import type { ExtensionInformation, ExtensionPackageInfo, OperationResult } from '../../lib/types';
+import { ExtensionSdkPage } from './ExtensionSdkPage';
+
+beforeEach(() => {
+  vi.spyOn(console, 'log').mockImplementation(() => {});
+});
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+});
+
+function deferred<T>() {
+  let resolve!: (v: T) => void;
+  const promise = new Promise<T>((res) => {
+    resolve = res;
+  });
+  return { promise, resolve };
+}
+
+const extension = (id: string, extra: Partial<ExtensionInformation> = {}): ExtensionInformation => ({
+  id,
+  name: `Ext ${id}`,
+  repository: `https://repo.example/${id}/`,
+  repotype: 'http',
+  vendor: null,
+  description: null,
+  activate: 'true',
+  lastmodified: null,
+  is_default_extension: false,
+  error: null,
+  ...extra,
+});
+
+const pkg = (packageName: string, extra: Partial<ExtensionPackageInfo> = {}): ExtensionPackageInfo => ({
+  packageName,
+  version: '1.0',
+  description: null,
+  extensionServer: 'srv',
+  extensionName: 'ext',
+  installed: false,
+  baseURL: '',
+  fileName: '',
+  size: null,
+  license: null,
+  label: null,
+  depends: null,
+  attribute: 'root',
+  path: null,
+  ...extra,
+});
+
+function setup(overrides: Record<string, unknown> = {}) {
+  const provider = {
+    getExtensionSdkData: vi.fn(async () => [extension('a'), extension('b', { activate: 'TRUE', repotype: 'file' })]),
+    getExtensionSdkPackages: vi.fn(async () => [pkg('p1'), pkg('p2')]),
+    addExtensionSdk: vi.fn(async (): Promise<OperationResult> => ({ success: true, message: 'Added' })),
+    modifyExtensionSdk: vi.fn(async (): Promise<OperationResult> => ({ success: true, message: 'Saved' })),
+    removeExtensionSdk: vi.fn(async (): Promise<OperationResult> => ({ success: true, message: 'Removed' })),
+    toggleExtensionSdkActivation: vi.fn(async (): Promise<OperationResult> => ({ success: true, message: 'Toggled' })),
+    refreshExtensionSdk: vi.fn(async () => ({ loaded: [], errors: [] })),
+    installExtensionPackage: vi.fn(async (): Promise<OperationResult> => ({ success: true, message: 'Installed' })),
+    uninstallExtensionPackage: vi.fn(async (): Promise<OperationResult> => ({ success: true, message: 'Uninstalled' })),
+    browseExtensionZipFile: vi.fn(async () => ({ filePath: '', cancelled: true })),
+    ...overrides,
+  };
+  render(<ExtensionSdkPage dataProvider={provider as unknown as StowlineDataProvider} sdkStatus={{}} />);
+  return provider;
+}
+
+const type = (placeholder: string, value: string) =>
+  fireEvent.change(screen.getByPlaceholderText(placeholder), { target: { value } });
+
+test('Add cannot be sent twice, and a refused add keeps the dialog with what was typed', async () => {
+  const answer = deferred<OperationResult>();
+  const provider = setup({ addExtensionSdk: vi.fn(() => answer.promise) });
+  await screen.findByText('Ext a');
+  fireEvent.click(screen.getByTitle('Add Extension'));
+  type('Enter extension name', ' Mine ');
+  type('Enter URL or browse for .zip file', 'https://x.example/');
+  fireEvent.click(screen.getByRole('button', { name: 'Add' }));
+  fireEvent.click(screen.getByRole('button', { name: 'Add' }));
+  expect(provider.addExtensionSdk).toHaveBeenCalledTimes(1);
+  expect(provider.addExtensionSdk).toHaveBeenCalledWith(' Mine ', 'https://x.example/');
+  await act(async () => answer.resolve({ success: false, message: 'Extension already exists' }));
+  expect(screen.getByText('Extension already exists')).toBeTruthy();
+  expect((screen.getByPlaceholderText('Enter extension name') as HTMLInputElement).value).toBe(' Mine ');
+  expect((screen.getByRole('button', { name: 'Add' }) as HTMLButtonElement).disabled).toBe(false);
+});
+
+test.each([
+  ['blank name', '   ', 'https://x.example/', 'Name and Repository URL cannot be empty.'],
+  ['answer without an object', 'Mine', 'https://x.example/', 'Operation failed'],
+])('a confirm that fails on a %s says so', async (_n, name, repository, text) => {
+  const provider = setup({ addExtensionSdk: vi.fn(async () => null) });
+  await screen.findByText('Ext a');
+  fireEvent.click(screen.getByTitle('Add Extension'));
+  type('Enter extension name', name);
+  type('Enter URL or browse for .zip file', repository);
+  await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Add' })));
+  expect(screen.getByText(text)).toBeTruthy();
+  expect(screen.getByText('Add Extension', { selector: 'h3' })).toBeTruthy();
+  expect(provider.refreshExtensionSdk).not.toHaveBeenCalled();
+});
+
+test('a successful edit refreshes, reloads and closes the dialog', async () => {
+  const provider = setup();
+  await screen.findByText('Ext a');
+  expect(screen.getByText('local cache').getAttribute('title')).toBe('https://repo.example/b/');
+  fireEvent.click(screen.getAllByRole('button', { name: 'Edit' })[1]!);
+  expect((screen.getByPlaceholderText('Enter URL or browse for .zip file') as HTMLInputElement).value).toBe(
+    'https://repo.example/b/',
+  );
+  await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Save' })));
+  expect(provider.modifyExtensionSdk).toHaveBeenCalledWith('b', 'Ext b', 'https://repo.example/b/');
+  expect(provider.refreshExtensionSdk).toHaveBeenCalled();
+  expect(provider.getExtensionSdkPackages).toHaveBeenCalled();
+  expect(screen.queryByText('Edit Extension')).toBeNull();
+  expect(screen.getByText('Saved')).toBeTruthy();
+});
+
+test('activation asks for the opposite of exactly "true"', async () => {
+  const provider = setup();
+  await screen.findByText('Ext a');
+  await act(async () => fireEvent.click(screen.getByTitle('Deactivate')));
+  await act(async () => fireEvent.click(screen.getByTitle('Activate')));
+  expect(provider.toggleExtensionSdkActivation.mock.calls).toEqual([
+    ['a', false],
+    ['b', true],
+  ]);
+});
+
+test('installs running at once are tracked each on its own', async () => {
+  const first = deferred<OperationResult>();
+  const second = deferred<OperationResult>();
+  const provider = setup({
+    installExtensionPackage: vi.fn((id: string) => (id === 'p1' ? first.promise : second.promise)),
+  });
+  await screen.findByText('Ext a');
+  await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Packages' })));
+  const [b1, b2] = screen.getAllByRole('button', { name: 'Install' });
+  fireEvent.click(b1!);
+  fireEvent.click(b2!);
+  expect(screen.getAllByRole('button', { name: 'Installing...' })).toHaveLength(2);
+  await act(async () => first.resolve({ success: true, message: 'p1 done' }));
+  const stillRunning = screen.getAllByRole('button', { name: 'Installing...' });
+  expect(stillRunning).toHaveLength(1);
+  expect((stillRunning[0] as HTMLButtonElement).disabled).toBe(true);
+  await act(async () => second.resolve({ success: false, message: 'p2 failed' }));
+  expect(screen.getByText('p2 failed')).toBeTruthy();
+  expect(provider.installExtensionPackage).toHaveBeenCalledTimes(2);
+});
+
+test('a default extension cannot be edited or removed', async () => {
+  setup({ getExtensionSdkData: vi.fn(async () => [extension('d', { is_default_extension: true })]) });
+  await screen.findByText('Ext d');
+  expect((screen.getByRole('button', { name: 'Edit' }) as HTMLButtonElement).disabled).toBe(true);
+  expect((screen.getByRole('button', { name: 'Delete' }) as HTMLButtonElement).disabled).toBe(true);
+});

@@ -1,0 +1,82 @@
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, beforeEach, expect, test, vi } from 'vitest';
+import type { StowlineDataProvider } from '../../lib/StowlineDataProvider';
+import type { PackageRow, StowlineData } from '../../lib/types';
+import { InstalledPackagesView } from './InstalledPackagesView';
+
+vi.mock('../../lib/host', () => ({ dragRegion: {} }));
+
+beforeEach(() => {
+  vi.useFakeTimers({ shouldAdvanceTime: true });
+  vi.spyOn(console, 'log').mockImplementation(() => {});
+});
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+const row = (id: string, category: string): PackageRow => ({ id, name: id, version: '1.0', category });
+const DATA: StowlineData = { packages: [row('a', 'Korvo'), row('b', 'TV'), row('c', 'Korvo')], sdkStatus: { result: [] } };
+
+function setup(data: StowlineData, provider: Record<string, unknown> = {}, hasUpdatesAvailable = false) {
+  const dp = {
+    checkForUpdate: vi.fn(async () => hasUpdatesAvailable),
+    installUpdate: vi.fn(async () => {}),
+    getStowlineData: vi.fn(async () => data),
+    onUpdateAvailable: vi.fn(() => () => {}),
+    ...provider,
+  };
+  const onUpdateInProgress = vi.fn();
+  const setStowlineData = vi.fn();
+  render(
+    <InstalledPackagesView
+      dataProvider={dp as unknown as StowlineDataProvider}
+      stowlineData={data}
+      setStowlineData={setStowlineData}
+      hasUpdatesAvailable={hasUpdatesAvailable}
+      onUpdateInProgress={onUpdateInProgress}
+    />,
+  );
+  return { dp, onUpdateInProgress, setStowlineData };
+}
+
+test.each([
+  [{ packages: [], sdkStatus: {} }, 'No packages installed'],
+  [{ packages: [row('a', 'A')], sdkStatus: null }, 'Server is not ready. Please wait for the server to start.'],
+])('empty states', async (data, text) => {
+  setup(data);
+  expect(await screen.findByText(text)).toBeTruthy();
+  expect(screen.queryByText('Update')).toBeNull();
+});
+
+test('counts, categories and expansion', async () => {
+  setup(DATA);
+  expect((await screen.findByText('Categories')).previousSibling?.textContent).toBe('2');
+  expect(screen.getByText('Packages').previousSibling?.textContent).toBe('3');
+  expect(screen.queryByText('a (1.0)')).toBeNull();
+  fireEvent.click(screen.getByText('Korvo'));
+  expect(screen.getByText('a (1.0)')).toBeTruthy();
+  expect(screen.getByText('c (1.0)')).toBeTruthy();
+});
+
+test('a failed update install shows its popup and ends the footer 2 s later', async () => {
+  const { onUpdateInProgress } = setup(DATA, { installUpdate: vi.fn(async () => Promise.reject('SDK update failed with status: 500')) }, true);
+  const button = await screen.findByRole('button', { name: /Update/ });
+  await act(async () => vi.advanceTimersByTimeAsync(0));
+  await act(async () => fireEvent.click(button));
+  expect(onUpdateInProgress).toHaveBeenLastCalledWith(true);
+  expect(screen.getByRole('dialog').textContent).toContain('Error: Failed to install updates');
+  await act(async () => vi.advanceTimersByTimeAsync(2000));
+  expect(onUpdateInProgress).toHaveBeenLastCalledWith(false);
+});
+
+test('a failed check from the button shows the banner until dismissed', async () => {
+  const { dp } = setup(DATA);
+  await act(async () => vi.advanceTimersByTimeAsync(0));
+  dp.checkForUpdate.mockRejectedValueOnce('Failed to check for updates: down');
+  await act(async () => fireEvent.click(screen.getByRole('button', { name: /Update/ })));
+  expect(screen.getByText('Error: Failed to check for updates')).toBeTruthy();
+  fireEvent.click(screen.getByRole('button', { name: '×' }));
+  expect(screen.queryByText('Error: Failed to check for updates')).toBeNull();
+});

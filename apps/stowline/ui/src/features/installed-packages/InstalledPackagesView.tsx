@@ -1,0 +1,185 @@
+import { useEffect, useRef, useState } from 'react';
+import type { StowlineDataProvider } from '../../lib/StowlineDataProvider';
+import type { StowlineData } from '../../lib/types';
+import { dragRegion } from '../../lib/host';
+import { countCategories } from './packageTree';
+import { Popup } from './Popup';
+import { TreeView } from './TreeView';
+
+export interface InstalledPackagesViewProps {
+  dataProvider: StowlineDataProvider;
+  stowlineData: StowlineData;
+  setStowlineData: (data: StowlineData) => void;
+  hasUpdatesAvailable?: boolean;
+  onUpdateInProgress?: (inProgress: boolean) => void;
+}
+
+const BUSY_AFTER_MS = 2000;
+
+export function InstalledPackagesView({
+  dataProvider,
+  stowlineData,
+  setStowlineData,
+  hasUpdatesAvailable = false,
+  onUpdateInProgress,
+}: InstalledPackagesViewProps) {
+  const [updateAvailable, setUpdateAvailable] = useState(hasUpdatesAvailable);
+  const [checking, setChecking] = useState(false);
+  const [busy, setBusy] = useState(false);
+  const [successOpen, setSuccessOpen] = useState(false);
+  const [installError, setInstallError] = useState<string | null>(null);
+  const [banner, setBanner] = useState<string | null>(null);
+  const [loading, setLoading] = useState(true);
+  const onUpdateInProgressRef = useRef(onUpdateInProgress);
+  onUpdateInProgressRef.current = onUpdateInProgress;
+
+  useEffect(() => setUpdateAvailable(hasUpdatesAvailable), [hasUpdatesAvailable]);
+  useEffect(() => setLoading(false), []);
+
+  // On display and on every new data: check for updates and hold exactly one
+  // update-available listener. A check answering after the tab is gone is dropped.
+  useEffect(() => {
+    console.log('Stowline received externalStowlineData:', stowlineData);
+    console.log('Stowline using stowlineData:', stowlineData);
+    let live = true;
+    setChecking(true);
+    dataProvider
+      .checkForUpdate()
+      .then((available) => {
+        if (live) setUpdateAvailable(available);
+      })
+      .catch((error: unknown) => console.error('Failed to check for updates:', error))
+      .finally(() => {
+        if (live) setChecking(false);
+      });
+    const unlisten = dataProvider.onUpdateAvailable((info) => {
+      console.log('[Stowline] Received update-available event:', info);
+      setUpdateAvailable(info.available);
+    });
+    return () => {
+      live = false;
+      unlisten();
+    };
+  }, [dataProvider, stowlineData]);
+
+  const checkForUpdates = async () => {
+    setBusy(true);
+    try {
+      setUpdateAvailable(await dataProvider.checkForUpdate());
+    } catch (error) {
+      setBanner(error instanceof Error ? error.message : 'Failed to check for updates');
+    }
+    setTimeout(() => setBusy(false), BUSY_AFTER_MS);
+  };
+
+  const installUpdate = async () => {
+    onUpdateInProgressRef.current?.(true);
+    setInstallError(null);
+    setBusy(true);
+    try {
+      await dataProvider.installUpdate();
+      setUpdateAvailable(false);
+      setSuccessOpen(true);
+      setStowlineData(await dataProvider.getStowlineData());
+      try {
+        setUpdateAvailable(await dataProvider.checkForUpdate());
+      } catch (error) {
+        console.error('Failed to check for updates after installation:', error);
+        setUpdateAvailable(false);
+      }
+    } catch (error) {
+      setInstallError(error instanceof Error ? error.message : 'Failed to install updates');
+    }
+    setTimeout(() => {
+      setBusy(false);
+      onUpdateInProgressRef.current?.(false);
+    }, BUSY_AFTER_MS);
+  };
+
+  const packages = stowlineData.packages;
+  const ready = stowlineData.sdkStatus !== null;
+
+  if (loading && packages.length === 0) {
+    return (
+      <div className="loading-container-enhanced">
+        <div className="loading-spinner-enhanced" />
+        <p className="loading-text">Loading packages...</p>
+      </div>
+    );
+  }
+
+  const badge = updateAvailable && !checking && !busy;
+  return (
+    <div className="stowline installed-packages">
+      <Popup
+        isOpen={successOpen}
+        title="Package update"
+        width={300}
+        height={128}
+        customClass="repo-config"
+        onOk={() => setSuccessOpen(false)}
+      >
+        The Korvo SDK has been successfully updated
+      </Popup>
+      <Popup
+        isOpen={installError !== null}
+        title="Package update"
+        width={300}
+        height={150}
+        customClass="repo-config"
+        onOk={() => setInstallError(null)}
+      >
+        <span style={{ whiteSpace: 'pre-line' }}>{`Error: ${installError ?? ''}`}</span>
+      </Popup>
+      {banner !== null && (
+        <div className="error-message-enhanced mb-4" role="alert">
+          <div className="error-content-enhanced">
+            <span className="error-icon-enhanced">⚠️</span>
+            <span className="error-text-enhanced">{`Error: ${banner}`}</span>
+          </div>
+          <button type="button" className="error-dismiss-enhanced" onClick={() => setBanner(null)}>
+            ×
+          </button>
+        </div>
+      )}
+      {packages.length > 0 && ready && (
+        <div className="body-header" {...dragRegion}>
+          <div className="package-info">
+            <div className="package-count-item">
+              <span className="package-count-number">{countCategories(packages)}</span>
+              <span className="package-count-text">Categories</span>
+            </div>
+            <div className="divider" />
+            <div className="package-count-item">
+              <span className="package-count-number">{packages.length}</span>
+              <span className="package-count-text">Packages</span>
+            </div>
+          </div>
+          <div className="pkg-update-button">
+            <button
+              type="button"
+              className={updateAvailable && !busy ? 'update-button enabled' : 'update-button disabled'}
+              disabled={checking || busy}
+              onClick={() => void (updateAvailable ? installUpdate() : checkForUpdates())}
+            >
+              <img className="update-button-icon" src="/Update.svg" alt="Update" />
+              <span className="update-button-text">Update</span>
+              {badge && <span className="update-new-label">New</span>}
+            </button>
+          </div>
+        </div>
+      )}
+      <div className="package-list-container">
+        <div className="stowline-list">
+          {!ready ? (
+            <p className="empty-state">Server is not ready. Please wait for the server to start.</p>
+          ) : packages.length > 0 ? (
+            <TreeView data={packages} />
+          ) : (
+            <p className="empty-state">No packages installed</p>
+          )}
+        </div>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,108 @@
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, expect, test, vi } from 'vitest';
+import type { StowlineDataProvider } from '../../lib/StowlineDataProvider';
+import type { PlatformVersionsView, ProgressPayload } from '../../lib/types';
+import { AdvancedSdkInstallation } from './AdvancedSdkInstallation';
+
+afterEach(cleanup);
+
+function deferred<T>() {
+  let resolve!: (v: T) => void;
+  let reject!: (e: unknown) => void;
+  const promise = new Promise<T>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
+
+function setup(overrides: Record<string, unknown> = {}) {
+  let progress: ((p: ProgressPayload) => void) | null = null;
+  const provider = {
+    getAvailablePlatformVersionsWithStatus: vi.fn(async (): Promise<PlatformVersionsView> => ({
+      korvoVersions: ['10.0'],
+      tvVersions: ['9.0'],
+      installedVersions: { '10.0-Korvo': false, '9.0-TV': false },
+    })),
+    installSdk: vi.fn(async () => {}),
+    uninstallSdk: vi.fn(async () => {}),
+    refreshPackages: vi.fn(async () => {}),
+    onProgressChange: vi.fn((l: (p: ProgressPayload) => void) => {
+      progress = l;
+      return () => {};
+    }),
+  };
+  Object.assign(provider, overrides);
+  const onSdkVersionsChange = vi.fn();
+  render(
+    <AdvancedSdkInstallation
+      dataProvider={provider as unknown as StowlineDataProvider}
+      sdkStatus={{ result: [] }}
+      preFetchedSdkVersions={[]}
+      preFetchedAvailableVersions={{ korvo: '10.0', tv: '9.0' }}
+      onSdkVersionsChange={onSdkVersionsChange}
+    />,
+  );
+  const card = (label: string) => screen.getByText(label).closest('.sdk-container-card') as HTMLElement;
+  return { provider, card, progress: (p: ProgressPayload) => act(() => progress?.(p)), onSdkVersionsChange };
+}
+
+const installButton = (card: HTMLElement) => card.querySelector('button') as HTMLButtonElement;
+
+test('a status refresh started by progress does not wipe a failure that came after it', async () => {
+  const install = deferred<void>();
+  const late = deferred<PlatformVersionsView>();
+  const { provider, card, progress } = setup({ installSdk: vi.fn(() => install.promise) });
+  fireEvent.click(installButton(card('10.0 Korvo')));
+  expect(card('10.0 Korvo').textContent).toContain('Installing...');
+  provider.getAvailablePlatformVersionsWithStatus.mockReturnValueOnce(late.promise);
+  progress({ operation: 'install_sdk', progress: 40 });
+  await act(async () => install.reject('SDK installation failed with status: 500'));
+  await act(async () => late.resolve({ korvoVersions: ['10.0'], tvVersions: ['9.0'], installedVersions: { '10.0-Korvo': false } }));
+  expect(card('10.0 Korvo').textContent).toContain('Error');
+  expect(installButton(card('10.0 Korvo')).disabled).toBe(false);
+});
+
+test('a successful install whose package reload fails is shown installed', async () => {
+  const { provider, card, onSdkVersionsChange } = setup({
+    refreshPackages: vi.fn(async () => Promise.reject('Failed to fetch installed packages: down')),
+  });
+  provider.getAvailablePlatformVersionsWithStatus.mockResolvedValue({
+    korvoVersions: ['10.0'],
+    tvVersions: ['9.0'],
+    installedVersions: { '10.0-Korvo': true },
+  });
+  await act(async () => fireEvent.click(installButton(card('10.0 Korvo'))));
+  expect(provider.installSdk).toHaveBeenCalledWith('10.0', '10.0 Korvo');
+  expect(card('10.0 Korvo').textContent).toContain('Uninstall');
+  expect(card('10.0 Korvo').textContent).not.toContain('Error');
+  expect(onSdkVersionsChange).toHaveBeenCalledWith([{ PlatformVersion: '10.0', DevGroup: 'Korvo', Installed: true }], {
+    korvo: '10.0',
+    tv: '9.0',
+  });
+});
+
+test.each([
+  ['declined', 'Close', 0],
+  ['accepted', 'Accept', 1],
+])('a TV install asks for the licence first (%s)', async (_name, button, calls) => {
+  const { provider, card } = setup();
+  fireEvent.click(installButton(card('9.0 TV')));
+  expect(screen.getByText('Emulator Software License Agreement')).toBeTruthy();
+  await act(async () => fireEvent.click(screen.getByRole('button', { name: button })));
+  expect(screen.queryByText('Emulator Software License Agreement')).toBeNull();
+  expect(provider.installSdk).toHaveBeenCalledTimes(calls);
+  if (calls) expect(provider.installSdk).toHaveBeenCalledWith('9.0', 'TV');
+});
+
+test('one operation at a time: every other card rests while one runs', async () => {
+  const install = deferred<void>();
+  const { provider, card } = setup({ installSdk: vi.fn(() => install.promise) });
+  fireEvent.click(installButton(card('10.0 Korvo')));
+  fireEvent.click(installButton(card('10.0 Korvo')));
+  expect(installButton(card('8.0 Korvo')).disabled).toBe(true);
+  expect(card('8.0 Korvo').className).toContain('disabled');
+  expect(provider.installSdk).toHaveBeenCalledTimes(1);
+  await act(async () => install.resolve());
+  expect(installButton(card('8.0 Korvo')).disabled).toBe(false);
+});
