@@ -174,21 +174,27 @@ export class StowlineDataProvider {
   async installSdk(version?: string | null, label?: string | null): Promise<void> {
     try {
       await invoke('install_sdk', { version: orNull(version), label: orNull(label) });
-      await this.refreshSdkStatus();
     } catch (error) {
       console.error('Failed to install SDK:', error);
       throw error;
     }
+    await this.reloadStatusAfterOperation();
   }
 
   async uninstallSdk(version?: string | null, label?: string | null): Promise<void> {
     try {
       await invoke('uninstall_sdk', { version: orNull(version), label: orNull(label) });
-      await this.refreshSdkStatus();
     } catch (error) {
       console.error('Failed to uninstall SDK:', error);
       throw error;
     }
+    await this.reloadStatusAfterOperation();
+  }
+
+  // The command's answer is the operation's outcome: a status reload that fails
+  // after it is only logged (by refreshSdkStatus), never reported as a failed operation.
+  private async reloadStatusAfterOperation(): Promise<void> {
+    await this.refreshSdkStatus().catch(() => undefined);
   }
 
   async getAvailablePlatformVersionsWithStatus(): Promise<PlatformVersionsView> {
