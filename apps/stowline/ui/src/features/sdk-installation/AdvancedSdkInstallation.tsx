@@ -13,7 +13,6 @@ import {
   rowsFromInstalledVersions,
   statusMapFromInstalled,
   statusMapFromRows,
-  toStatusKey,
   toStatusKeyForLabel,
   type InstallState,
   type InstallStatusMap,
@@ -41,9 +40,6 @@ export interface AdvancedSdkInstallationProps {
 let finishedOperations = 0;
 // One SDK operation at a time, also between two clicks of the same frame.
 let operationRunning = false;
-
-const installedFromRows = (rows: readonly SdkVersionRow[]) =>
-  Object.fromEntries(rows.map((row) => [toStatusKey(row), row.Installed]));
 
 export function AdvancedSdkInstallation(props: AdvancedSdkInstallationProps) {
   const { dataProvider, sdkStatus, preFetchedSdkVersions, preFetchedAvailableVersions } = props;
@@ -85,8 +81,8 @@ export function AdvancedSdkInstallation(props: AdvancedSdkInstallationProps) {
     }
   };
 
-  // Loading: from what App fetched, else from the service. Later versions
-  // from App (after a completed operation) bring the service's states in.
+  // Loading: from what App fetched, else from the service. The map is filled
+  // only while empty; App merges the service's states after completed operations.
   const loadedOnce = useRef(false);
   useEffect(() => {
     let live = true;
@@ -94,11 +90,8 @@ export function AdvancedSdkInstallation(props: AdvancedSdkInstallationProps) {
     loadedOnce.current = true;
     if (preFetchedAvailableVersions) {
       setLatest({ korvo: preFetchedAvailableVersions.korvo, tv: preFetchedAvailableVersions.tv });
-      const rows = preFetchedSdkVersions ?? [];
-      if (first) {
-        if (Object.keys(current.current.status).length === 0) setStatus(statusMapFromRows(rows));
-      } else if (rows.length > 0) {
-        setStatus((prev) => mergeServiceStatus(prev, installedFromRows(rows)));
+      if (first && Object.keys(current.current.status).length === 0) {
+        setStatus(statusMapFromRows(preFetchedSdkVersions ?? []));
       }
       return;
     }

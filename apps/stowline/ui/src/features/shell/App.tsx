@@ -15,6 +15,7 @@ import type {
 } from '../../lib/types';
 import AppFooter from '../footer/AppFooter';
 import { appendLog, parseServerLog, utcTimestamp, type LogEntry } from '../footer/serverLog';
+import { mergeServiceStatus } from '../sdk-installation/versionCards';
 import { TAB_COMPONENTS, TABS, type TabId } from '../tabs';
 import AppHeader from './AppHeader';
 import { applyProgress, INITIAL_PROGRESS, operationFromProgress, type ProgressValues } from './progress';
@@ -80,7 +81,11 @@ export default function App() {
   const fetchVersions = useCallback(async () => {
     const view = await provider.getAvailablePlatformVersionsWithStatus();
     setPreFetchedAvailableVersions((previous) => latestVersions(view, previous));
-    if (view.installedVersions) setPreFetchedSdkVersions(sdkVersionRows(view.installedVersions));
+    if (view.installedVersions) {
+      const installed = view.installedVersions;
+      setPreFetchedSdkVersions(sdkVersionRows(installed));
+      setInstallStatus((map) => (Object.keys(map).length === 0 ? map : mergeServiceStatus(map, installed)));
+    }
   }, [provider]);
 
   const checkForUpdate = useCallback(
@@ -103,6 +108,7 @@ export default function App() {
       listen('sdk-operation-complete', (e) => {
         console.log('SDK operation complete:', e.payload);
         void fetchVersions();
+        void provider.getStowlineData().then(setStowlineData);
       }),
       listen<ProgressPayload>('progress', (e) => {
         const payload = e.payload ?? {};
