@@ -66,6 +66,19 @@ korvo::Result<void> write_file(const std::filesystem::path& path, const std::str
 // Answers that carry no body by definition.
 bool bodiless(int status) { return (status >= 100 && status < 200) || status == 204 || status == 304; }
 
+// The answer to a CORS preflight: admitted for an allowed origin, refused otherwise.
+Reply preflight(const std::optional<std::string>& allowed_origin) {
+  if (!allowed_origin) return Reply::json({{"error", "origin not allowed"}}, 403);
+  Reply r;
+  r.status = 204;
+  r.headers = {{"Access-Control-Allow-Origin", *allowed_origin},
+               {"Access-Control-Allow-Methods", "GET, POST, PUT, DELETE"},
+               {"Access-Control-Allow-Headers", "Content-Type"},
+               {"Access-Control-Max-Age", "600"},
+               {"Vary", "Origin"}};
+  return r;
+}
+
 }  // namespace
 
 // ---- Request / Reply ------------------------------------------------------
@@ -219,6 +232,15 @@ awaitable<void> Server::Impl::http_session(tcp::socket socket) {
     }
     notify();
 
+    std::optional<std::string> cors_origin = record.header("Origin");
+    if (cors_origin && std::find(options.cors_origins.begin(), options.cors_origins.end(), *cors_origin) ==
+                           options.cors_origins.end()) {
+      cors_origin.reset();
+    }
+    if (record.method == "OPTIONS" && record.header("Access-Control-Request-Method")) {
+      script = Script::answer(preflight(cors_origin));
+    }
+
     if (!script && record.path() == "/events" && websocket::is_upgrade(req)) {
       co_await answer_events(stream, std::move(req));
       co_return;
@@ -256,6 +278,10 @@ awaitable<void> Server::Impl::http_session(tcp::socket socket) {
     res.version(11);
     res.result(static_cast<unsigned>(s.reply.status));
     for (const auto& [k, v] : s.reply.headers) res.insert(k, v);
+    if (cors_origin && res.find(http::field::access_control_allow_origin) == res.end()) {
+      res.set(http::field::access_control_allow_origin, *cors_origin);
+      res.set(http::field::vary, "Origin");
+    }
     if (!bodiless(s.reply.status)) {
       res.body() = std::move(s.reply.body);
       res.content_length(res.body().size());

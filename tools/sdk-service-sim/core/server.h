@@ -112,6 +112,12 @@ struct Options {
   std::string token;                // empty: a random token
   int threads = 4;
   bool write_discovery_files = true;
+  // Page origins admitted across origins (CORS), as the real service admits the
+  // programs' own pages: a preflight from one of them is answered 204 with the
+  // allowed methods and the Content-Type header, and every answer to a request
+  // from one names it in Access-Control-Allow-Origin. Preflights from other
+  // origins get 403.
+  std::vector<std::string> cors_origins = {"com.brevane.korvo.stowline://localhost"};
 };
 
 class Server {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <random>
 
@@ -39,6 +40,19 @@ std::pair<unsigned, std::string> fetch(const std::string& url) {
       boost::asio::detached);
   ioc.run();
   return out;
+}
+
+// Sends one raw HTTP/1.1 request; the whole answer as text (the server closes after it).
+std::string exchange(std::uint16_t port, const std::string& request) {
+  boost::asio::io_context ioc;
+  boost::asio::ip::tcp::socket socket(ioc);
+  socket.connect({boost::asio::ip::make_address_v4("127.0.0.1"), port});
+  boost::asio::write(socket, boost::asio::buffer(request));
+  std::string answer;
+  boost::system::error_code ec;
+  std::array<char, 4096> buf;
+  for (std::size_t n; (n = socket.read_some(boost::asio::buffer(buf), ec)) > 0 || !ec;) answer.append(buf.data(), n);
+  return answer;
 }
 
 class ServerTest : public ::testing::Test {
@@ -100,6 +114,47 @@ TEST_F(ServerTest, DelayedReplyWaitsWithoutHoldingUpOtherRequests) {
   EXPECT_EQ(fetch(server_->base_url() + "/fast").first, 404u);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 300ms);
   t.join();
+}
+
+TEST_F(ServerTest, AdmitsTheProgramsPageOriginAcrossOrigins) {
+  server_->set_handler([](const Request&) { return Reply::json({{"ok", true}}); });
+  const std::string own = "com.brevane.korvo.stowline://localhost";
+  struct Case {
+    std::string method, origin, preflight_method;
+    std::string status_line;
+    std::string allow_origin;  // expected Access-Control-Allow-Origin; "" for none
+  };
+  const std::vector<Case> cases = {
+      {"OPTIONS", own, "GET", "HTTP/1.1 204", own},
+      {"OPTIONS", "http://evil.example", "GET", "HTTP/1.1 403", ""},
+      {"OPTIONS", "", "GET", "HTTP/1.1 403", ""},
+      {"GET", own, "", "HTTP/1.1 200", own},
+      {"GET", "http://evil.example", "", "HTTP/1.1 200", ""},
+      {"GET", "", "", "HTTP/1.1 200", ""},
+  };
+  for (const Case& c : cases) {
+    std::string request = c.method + " /api/v1/sdk-path HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+    if (!c.origin.empty()) request += "Origin: " + c.origin + "\r\n";
+    if (!c.preflight_method.empty()) {
+      request += "Access-Control-Request-Method: " + c.preflight_method +
+                 "\r\nAccess-Control-Request-Headers: content-type\r\n";
+    }
+    const std::string answer = exchange(server_->port(), request + "\r\n");
+    SCOPED_TRACE(c.method + " from " + c.origin);
+    EXPECT_EQ(answer.substr(0, c.status_line.size()), c.status_line) << answer;
+    const std::string header = "Access-Control-Allow-Origin: ";
+    const auto at = answer.find(header);
+    if (c.allow_origin.empty()) {
+      EXPECT_EQ(at, std::string::npos) << answer;
+    } else {
+      ASSERT_NE(at, std::string::npos) << answer;
+      EXPECT_EQ(answer.substr(at + header.size(), c.allow_origin.size() + 2), c.allow_origin + "\r\n");
+    }
+    if (c.status_line == "HTTP/1.1 204") {
+      EXPECT_NE(answer.find("Access-Control-Allow-Headers: Content-Type\r\n"), std::string::npos) << answer;
+      EXPECT_NE(answer.find("Access-Control-Allow-Methods: GET, POST, PUT, DELETE\r\n"), std::string::npos);
+    }
+  }
 }
 
 }  // namespace
