@@ -12,6 +12,7 @@ import {
   type PackageDetails,
 } from './extensionTree';
 import { TEXTS, isActive, isDefault, outcomeOf, repositoryCellText, thrownMessage } from './extensionTexts';
+import './extensionSdk.css';
 
 export interface ExtensionSdkPageProps {
   dataProvider: StowlineDataProvider;

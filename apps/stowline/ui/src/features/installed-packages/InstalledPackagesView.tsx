@@ -5,6 +5,7 @@ import { dragRegion } from '../../lib/host';
 import { countCategories } from './packageTree';
 import { Popup } from './Popup';
 import { TreeView } from './TreeView';
+import './installedPackages.css';
 
 export interface InstalledPackagesViewProps {
   dataProvider: StowlineDataProvider;
@@ -129,7 +130,7 @@ export function InstalledPackagesView({
         customClass="repo-config"
         onOk={() => setInstallError(null)}
       >
-        <span style={{ whiteSpace: 'pre-line' }}>{`Error: ${installError ?? ''}`}</span>
+        <p className="popup-text">{`Error: ${installError ?? ''}`}</p>
       </Popup>
       {banner !== null && (
         <div className="error-message-enhanced mb-4" role="alert">

@@ -1,4 +1,5 @@
 import type { ReactNode } from 'react';
+import './popup.css';
 
 export interface PopupProps {
   isOpen: boolean;

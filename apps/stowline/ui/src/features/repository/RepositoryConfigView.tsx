@@ -11,6 +11,7 @@ import {
   repositoryDisplayName,
   repositoryTypeText,
 } from './repositoryUrls';
+import './repository.css';
 
 export interface RepositoryConfigViewProps {
   dataProvider: StowlineDataProvider;
@@ -366,7 +367,7 @@ export function RepositoryConfigView({ dataProvider, onClose, onRepositoryChange
     }
     return (
       <Popup isOpen={popupOpen} title="Repository Configuration" width={400} height={200} customClass="repo-config-error" onOk={closePopup}>
-        <span style={{ whiteSpace: 'pre-line' }}>{message}</span>
+        <p className="popup-text">{message}</p>
       </Popup>
     );
   }

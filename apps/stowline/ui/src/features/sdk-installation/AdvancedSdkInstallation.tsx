@@ -18,6 +18,7 @@ import {
   type InstallStatusMap,
   type SdkVersionCard,
 } from './versionCards';
+import './sdkInstallation.css';
 
 export interface AdvancedSdkInstallationProps {
   dataProvider: StowlineDataProvider;
