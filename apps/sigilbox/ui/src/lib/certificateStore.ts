@@ -10,8 +10,9 @@ export const selectedProfileIdStore = atom<string | undefined>(undefined);
 export const isLoadingStore = atom(false);
 export const isDetailsLoadingStore = atom(false);
 export const errorMessageStore = atom<string | null>(null);
-/** True once a load has given this window the service's profile list. */
-export const profileListLoadedStore = atom(false);
+/** Whether this window has the service's profile list: still loading, loaded, or its load failed. */
+export type ProfileListState = 'loading' | 'loaded' | 'failed';
+export const profileListStateStore = atom<ProfileListState>('loading');
 
 /** Publishes `list` as the window's list (the service keeps the same array). */
 function publish(list: CertificateProfile[]): void {
@@ -45,7 +46,7 @@ export async function loadCertificateData(): Promise<void> {
   const data = await certificateService.getListCertificateData();
   publish(data.profiles);
   selectedProfileIdStore.set(data.selectedProfile);
-  profileListLoadedStore.set(true);
+  profileListStateStore.set('loaded');
   if (before === 0 && data.profiles.length > 0) await resizeMain('enlarge_window');
   else if (data.profiles.length === 0) await resizeMain('shrink_window');
 }
@@ -56,6 +57,7 @@ export async function initCertificateData(): Promise<void> {
     await loadCertificateData();
   } catch (error) {
     console.error('Failed to initialize certificate data:', error);
+    profileListStateStore.set('failed');
     errorMessageStore.set(toDisplayError(error, 'Failed to load certificate data'));
   } finally {
     isLoadingStore.set(false);

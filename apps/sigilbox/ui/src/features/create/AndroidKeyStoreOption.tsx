@@ -40,7 +40,7 @@ export function AndroidKeyStoreOption() {
             setTicked(c);
             authorFieldsLockedStore.set(false);
           }}
-          className="contents"
+          className="inline-flex shrink-0 border-0 bg-transparent p-0"
         >
           <TickBox checked={ticked} />
         </Checkbox.Root>

@@ -28,7 +28,7 @@ import {
 import { FormTextField } from './form/FormTextField';
 import { KeyFileImportSection } from './form/KeyFileImportSection';
 import { KeySourceTabs } from './form/KeySourceTabs';
-import { RequiredLabel } from './form/RequiredLabel';
+import { FieldRow } from './form/FieldRow';
 import { TickBox } from './form/TickBox';
 import { errorText } from './validators';
 
@@ -43,8 +43,7 @@ const DETAILS = [
 function DetailField({ label, placeholder, store, locked }: (typeof DETAILS)[number] & { locked: boolean }) {
   const value = useStore(store);
   return (
-    <>
-      <span className="pt-1.5 text-[13px] text-[#DFE1E5]">{label}</span>
+    <FieldRow label={label} required={false}>
       <FormTextField
         label={label}
         placeholder={placeholder}
@@ -53,7 +52,7 @@ function DetailField({ label, placeholder, store, locked }: (typeof DETAILS)[num
         viewDisabled={locked}
         onInputChange={(t) => store.set(t)}
       />
-    </>
+    </FieldRow>
   );
 }
 
@@ -63,7 +62,7 @@ function SameDistributorPassword() {
     <label className="flex items-center gap-2 text-[12px] text-[#989AA0]">
       <Checkbox.Root
         checked={ticked}
-        className="contents"
+        className="inline-flex shrink-0 border-0 bg-transparent p-0"
         onCheckedChange={(c) => {
           setTicked(c);
           if (c) {
@@ -102,48 +101,44 @@ function NewAuthorKeyForm() {
     <div className="flex flex-col gap-3">
       <span className="text-[13px] font-bold text-[#DFE1E5]">Author details</span>
       <div className="grid grid-cols-[95px_1fr] items-start gap-x-2 gap-y-3">
-        <span className="pt-1.5">
-          <RequiredLabel title="Author name" />
-        </span>
-        <FormTextField
-          label="Author name"
-          placeholder="Enter an author name"
-          value={name}
-          error={errorText('authorName', nameError)}
-          disabled={locked}
-          viewDisabled={locked}
-          onInputChange={(t) => authorNameStore.set(t)}
-        />
-        <span className="pt-1.5">
-          <RequiredLabel title="Key filename" />
-        </span>
-        <FormTextField label="Key filename" placeholder={`${profileName ?? ''}_auth.p12 (auto-generated)`} value={undefined} disabled viewDisabled />
-        <span className="pt-1.5">
-          <RequiredLabel title="Password" />
-        </span>
-        <FormTextField
-          label="Password"
-          placeholder="Enter password (8+ chars, include A-Z, a-z, 0-9)"
-          pw
-          value={password}
-          error={errorText('password', passwordError)}
-          disabled={locked}
-          viewDisabled={locked}
-          onInputChange={(t) => authorPasswordStore.set(t)}
-        />
-        <span className="pt-1.5">
-          <RequiredLabel title="Confirm PW" />
-        </span>
-        <FormTextField
-          label="Confirm PW"
-          placeholder="Re-enter password to confirm"
-          pw
-          value={confirm}
-          error={errorText('confirmation', confirmError)}
-          disabled={locked}
-          viewDisabled={locked}
-          onInputChange={(t) => authorPasswordConfirmStore.set(t)}
-        />
+        <FieldRow label="Author name">
+          <FormTextField
+            label="Author name"
+            placeholder="Enter an author name"
+            value={name}
+            error={errorText('authorName', nameError)}
+            disabled={locked}
+            viewDisabled={locked}
+            onInputChange={(t) => authorNameStore.set(t)}
+          />
+        </FieldRow>
+        <FieldRow label="Key filename">
+          <FormTextField label="Key filename" placeholder={`${profileName ?? ''}_auth.p12 (auto-generated)`} value={undefined} disabled viewDisabled />
+        </FieldRow>
+        <FieldRow label="Password">
+          <FormTextField
+            label="Password"
+            placeholder="Enter password (8+ chars, include A-Z, a-z, 0-9)"
+            pw
+            value={password}
+            error={errorText('password', passwordError)}
+            disabled={locked}
+            viewDisabled={locked}
+            onInputChange={(t) => authorPasswordStore.set(t)}
+          />
+        </FieldRow>
+        <FieldRow label="Confirm PW">
+          <FormTextField
+            label="Confirm PW"
+            placeholder="Re-enter password to confirm"
+            pw
+            value={confirm}
+            error={errorText('confirmation', confirmError)}
+            disabled={locked}
+            viewDisabled={locked}
+            onInputChange={(t) => authorPasswordConfirmStore.set(t)}
+          />
+        </FieldRow>
         {kind === CertificateKind.Brevane && (
           <>
             <span />

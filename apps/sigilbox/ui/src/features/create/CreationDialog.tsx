@@ -30,7 +30,7 @@ function KorvoResultView({ isNewActive, setIsNewActive }: { isNewActive: boolean
     <div className="flex flex-col gap-3">
       <span className="text-[12px] text-[#DFE1E5]">The new certificate profile has been successfully created</span>
       <label className="flex items-center gap-2 text-[12px] text-[#989AA0]">
-        <Checkbox.Root checked={isNewActive} onCheckedChange={setIsNewActive} className="contents">
+        <Checkbox.Root checked={isNewActive} onCheckedChange={setIsNewActive} className="inline-flex shrink-0 border-0 bg-transparent p-0">
           <TickBox checked={isNewActive} />
         </Checkbox.Root>
         Set the new profile as active

@@ -20,7 +20,7 @@ import { FormTextField } from './form/FormTextField';
 import { KeyFileImportSection } from './form/KeyFileImportSection';
 import { KeySourceTabs } from './form/KeySourceTabs';
 import { OptionSelect } from './form/OptionSelect';
-import { RequiredLabel } from './form/RequiredLabel';
+import { FieldRow } from './form/FieldRow';
 import { errorText, KORVO_VERSIONS, PRIVILEGE_LEVELS } from './validators';
 
 function NewDistributorKeyForm({
@@ -60,46 +60,42 @@ function NewDistributorKeyForm({
     <div className="flex flex-col gap-3">
       <span className="text-[13px] font-bold text-[#DFE1E5]">Distributor details</span>
       <div className="grid grid-cols-[100px_1fr] items-start gap-x-2 gap-y-3">
-        <span className="pt-1.5">
-          <RequiredLabel title="Privilege Level" />
-        </span>
-        <OptionSelect label="Privilege Level" itemList={levels} value={privilege} onValueChange={(v) => privilegeLevelStore.set(v)} />
+        <FieldRow label="Privilege Level">
+          <OptionSelect label="Privilege Level" itemList={levels} value={privilege} onValueChange={(v) => privilegeLevelStore.set(v)} />
+        </FieldRow>
         {!brevane && (
           <>
-            <span className="pt-1.5">
-              <RequiredLabel title="Version" />
-            </span>
-            <OptionSelect label="Version" itemList={versions} value={version} onValueChange={(v) => korvoVersionStore.set(v)} />
+            <FieldRow label="Version">
+              <OptionSelect label="Version" itemList={versions} value={version} onValueChange={(v) => korvoVersionStore.set(v)} />
+            </FieldRow>
           </>
         )}
         {brevane && (
           <>
-            <span className="pt-1.5">
-              <RequiredLabel title="Password" />
-            </span>
-            <FormTextField
-              label="Distributor password"
-              placeholder="Enter distributor password"
-              pw
-              value={password}
-              error={same ? undefined : errorText('password', passwordError)}
-              disabled={same}
-              viewDisabled={same}
-              onInputChange={(t) => distributorPasswordStore.set(t)}
-            />
-            <span className="pt-1.5">
-              <RequiredLabel title="Confirm PW" />
-            </span>
-            <FormTextField
-              label="Confirm distributor password"
-              placeholder="Confirm distributor password"
-              pw
-              value={confirm}
-              error={same ? undefined : errorText('confirmation', confirmError)}
-              disabled={same}
-              viewDisabled={same}
-              onInputChange={(t) => distributorPasswordConfirmStore.set(t)}
-            />
+            <FieldRow label="Password">
+              <FormTextField
+                label="Distributor password"
+                placeholder="Enter distributor password"
+                pw
+                value={password}
+                error={same ? undefined : errorText('password', passwordError)}
+                disabled={same}
+                viewDisabled={same}
+                onInputChange={(t) => distributorPasswordStore.set(t)}
+              />
+            </FieldRow>
+            <FieldRow label="Confirm PW">
+              <FormTextField
+                label="Confirm distributor password"
+                placeholder="Confirm distributor password"
+                pw
+                value={confirm}
+                error={same ? undefined : errorText('confirmation', confirmError)}
+                disabled={same}
+                viewDisabled={same}
+                onInputChange={(t) => distributorPasswordConfirmStore.set(t)}
+              />
+            </FieldRow>
           </>
         )}
       </div>

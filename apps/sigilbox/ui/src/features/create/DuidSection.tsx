@@ -5,7 +5,7 @@ import { useStore } from '@nanostores/react';
 import { Plus, RotateCcw } from 'lucide-react';
 import { selectFile } from '../../components/selectFile';
 import { duidEntriesStore, duidListFileStore, refreshDuidList, tickedDuidIndexesStore } from './createCertificateStore';
-import { FormTextField } from './form/FormTextField';
+import { BrowseField } from './form/BrowseField';
 import { TickBox } from './form/TickBox';
 import { MAX_DUID_ENTRIES } from './validators';
 
@@ -28,7 +28,7 @@ function DuidEntryRow({
 }) {
   return (
     <div className="flex items-center gap-2">
-      <Checkbox.Root checked={isSelected} onCheckedChange={onCheckedChange} aria-label={`Select ${placeholder}`} className="contents">
+      <Checkbox.Root checked={isSelected} onCheckedChange={onCheckedChange} aria-label={`Select ${placeholder}`} className="inline-flex shrink-0 border-0 bg-transparent p-0">
         <TickBox checked={isSelected} />
       </Checkbox.Root>
       <input
@@ -93,16 +93,7 @@ export function DuidSection({
       </RadioGroup>
       {selectedOption === 1 ? (
         <div className="flex flex-col">
-          <div className="flex gap-2">
-            <FormTextField label="DUID list file" placeholder="Select a DUID list file..." value={file} disabled viewDisabled={file !== undefined} />
-            <button
-              type="button"
-              onClick={() => void browse()}
-              className="h-8 shrink-0 rounded-[4px] border border-[#6C9DFF] bg-transparent px-3 text-[12px] text-[#6C9DFF]"
-            >
-              Browse
-            </button>
-          </div>
+          <BrowseField label="DUID list file" placeholder="Select a DUID list file..." path={file} onBrowse={() => void browse()} />
           {file !== undefined && <span className="mt-0.5 text-[10px] text-[#F65357]">{DUID_FILE_REFUSED_TEXT}</span>}
         </div>
       ) : (

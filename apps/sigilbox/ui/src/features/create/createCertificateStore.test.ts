@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, test, vi } from 'vitest';
 import { installFakeHost, refusal, success } from '../../test/fakeHost';
 import { certificateService } from '../../lib/certificateService';
-import { creationStatusStore, profileListLoadedStore, profileListStore, selectedProfileIdStore } from '../../lib/certificateStore';
+import { creationStatusStore, profileListStateStore, profileListStore, selectedProfileIdStore } from '../../lib/certificateStore';
 import { CertificateKind, CreationStatus } from '../../lib/types';
 import {
   authorKeyFileErrorStore,
@@ -27,7 +27,7 @@ beforeEach(() => {
   resetCreateForm();
   authorTabStore.set(1);
   profileListStore.set([]);
-  profileListLoadedStore.set(true);
+  profileListStateStore.set('loaded');
   selectedProfileIdStore.set(undefined);
 });
 
@@ -70,9 +70,11 @@ test('the typed name is validated folded and refused when the list could not be 
   profileListStore.set([certificateService.createCertificateProfile('Team Release', 0)]);
   setProfileNameInput('  team   release ');
   expect(profileNameErrorStore.get()).toBe(InputError.NameAlreadyExists);
-  profileListLoadedStore.set(false);
+  profileListStateStore.set('failed');
   setProfileNameInput('fresh');
   expect(profileNameErrorStore.get()).toBe(InputError.ProfileListUnavailable);
+  profileListStateStore.set('loading');
+  expect(profileNameErrorStore.get()).toBe(InputError.UndefinedValue);
 });
 
 describe('submitCertificateCreation', () => {

@@ -4,7 +4,7 @@ import { certificateApi } from '../../lib/certificateApi';
 import { certificateService } from '../../lib/certificateService';
 import {
   creationStatusStore,
-  profileListLoadedStore,
+  profileListStateStore,
   profileListStore,
   selectedProfileIdStore,
   CERTIFICATE_CREATED,
@@ -70,8 +70,8 @@ export const creationFailureStore = atom<{ message: string; fromService: boolean
 // ---- checks ----
 
 export const profileNameErrorStore = computed(
-  [profileNameStore, profileListStore, profileListLoadedStore],
-  (name, profiles, loaded) => validateProfileName(name, profiles.map((p) => p.name), loaded),
+  [profileNameStore, profileListStore, profileListStateStore],
+  (name, profiles, state) => validateProfileName(name, profiles.map((p) => p.name), state),
 );
 export const authorNameErrorStore = computed(authorNameStore, validateAuthorName);
 export const authorPasswordErrorStore = computed(authorPasswordStore, validatePassword);

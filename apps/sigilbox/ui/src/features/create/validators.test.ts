@@ -28,26 +28,27 @@ describe('normalizeProfileName', () => {
 describe('validateProfileName', () => {
   const existing = ['Release', 'tv-debug'];
   test.each([
-    [undefined, true, InputError.UndefinedValue],
-    ['', true, InputError.EmptyString],
-    ['KORVO', true, InputError.ReservedWordUsed],
-    ['Brevane', true, InputError.ReservedWordUsed],
-    ['korvo-release', true, InputError.NoError],
-    ['RELEASE', true, InputError.NameAlreadyExists],
-    ['TV-DEBUG', true, InputError.NameAlreadyExists],
-    ['release2', true, InputError.NoError],
-    ['a/b', true, InputError.UnsafeName],
-    ['..\\up', true, InputError.UnsafeName],
-    ['tab\tname', true, InputError.UnsafeName],
-    ['nul\u0000', true, InputError.UnsafeName],
-    ['new-profile', false, InputError.ProfileListUnavailable],
-    ['korvo', false, InputError.ReservedWordUsed],
-  ])('%j (list loaded: %s) -> %i', (name, loaded, expected) =>
-    expect(validateProfileName(name, existing, loaded)).toBe(expected),
+    [undefined, 'loaded', InputError.UndefinedValue],
+    ['', 'loaded', InputError.EmptyString],
+    ['KORVO', 'loaded', InputError.ReservedWordUsed],
+    ['Brevane', 'loaded', InputError.ReservedWordUsed],
+    ['korvo-release', 'loaded', InputError.NoError],
+    ['RELEASE', 'loaded', InputError.NameAlreadyExists],
+    ['TV-DEBUG', 'loaded', InputError.NameAlreadyExists],
+    ['release2', 'loaded', InputError.NoError],
+    ['a/b', 'loaded', InputError.UnsafeName],
+    ['..\\up', 'loaded', InputError.UnsafeName],
+    ['tab\tname', 'loaded', InputError.UnsafeName],
+    ['nul\u0000', 'loaded', InputError.UnsafeName],
+    ['new-profile', 'failed', InputError.ProfileListUnavailable],
+    ['korvo', 'failed', InputError.ReservedWordUsed],
+    ['new-profile', 'loading', InputError.UndefinedValue],
+  ] as const)('%j (list %s) -> %i', (name, state, expected) =>
+    expect(validateProfileName(name, existing, state)).toBe(expected),
   );
 
   test('an empty list refuses no name as existing', () =>
-    expect(validateProfileName('anything', [], true)).toBe(InputError.NoError));
+    expect(validateProfileName('anything', [], 'loaded')).toBe(InputError.NoError));
 });
 
 test.each([

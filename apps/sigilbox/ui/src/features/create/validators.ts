@@ -75,16 +75,18 @@ function firstChecks(name: string | undefined): InputError | undefined {
   return undefined;
 }
 
+/** `listState`: whether the existing names are known; while they load no name passes, and none passes once their load failed. */
 export function validateProfileName(
   name: string | undefined,
   existingNames: readonly string[],
-  listLoaded: boolean,
+  listState: 'loading' | 'loaded' | 'failed',
 ): InputError {
   const first = firstChecks(name);
   if (first !== undefined) return first;
   const n = name as string;
   if (UNSAFE.test(n)) return InputError.UnsafeName;
-  if (!listLoaded) return InputError.ProfileListUnavailable;
+  if (listState === 'failed') return InputError.ProfileListUnavailable;
+  if (listState === 'loading') return InputError.UndefinedValue;
   const lower = n.toLowerCase();
   if (existingNames.some((e) => e.toLowerCase() === lower)) return InputError.NameAlreadyExists;
   return InputError.NoError;

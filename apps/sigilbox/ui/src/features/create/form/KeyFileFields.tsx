@@ -2,7 +2,8 @@ import { certificateFilter, keyStoreFilter, selectFile } from '../../../componen
 import { errorText, InputError } from '../validators';
 import type { KeyFileCheck } from '../createCertificateStore';
 import { FormTextField } from './FormTextField';
-import { RequiredLabel } from './RequiredLabel';
+import { BrowseField } from './BrowseField';
+import { FieldRow } from './FieldRow';
 
 /** The line under a key file's password: the wrong-password text, or the service's reason. */
 export function keyFileLine(check: KeyFileCheck | undefined): string | undefined {
@@ -36,36 +37,24 @@ export function KeyFileFields({
   };
   return (
     <div className="grid grid-cols-[95px_1fr] items-start gap-x-2 gap-y-3">
-      <span className="pt-1.5">
-        <RequiredLabel title="File Location" />
-      </span>
-      <div className="flex gap-2">
-        <FormTextField
+      <FieldRow label="File Location">
+        <BrowseField
           label="File Location"
           placeholder="Select author certificate file..."
-          value={keyFileLocation}
-          disabled
-          viewDisabled={keyFileLocation !== undefined}
+          path={keyFileLocation}
+          onBrowse={() => void browse()}
         />
-        <button
-          type="button"
-          onClick={() => void browse()}
-          className="h-8 shrink-0 rounded-[4px] border border-[#6C9DFF] bg-transparent px-3 text-[12px] text-[#6C9DFF]"
-        >
-          Browse
-        </button>
-      </div>
-      <span className="pt-1.5">
-        <RequiredLabel title="Password" />
-      </span>
-      <FormTextField
-        label="Key file password"
-        placeholder="Enter your password"
-        pw
-        value={keyFilePass}
-        error={keyFileLine(keyFilePassError)}
-        onInputChange={setKeyFilePass}
-      />
+      </FieldRow>
+      <FieldRow label="Password">
+        <FormTextField
+          label="Key file password"
+          placeholder="Enter your password"
+          pw
+          value={keyFilePass}
+          error={keyFileLine(keyFilePassError)}
+          onInputChange={setKeyFilePass}
+        />
+      </FieldRow>
     </div>
   );
 }
