@@ -22,23 +22,28 @@
     return btoa(s);
   }
 
+  const isView = ArrayBuffer.isView;
+
   // Calls a command; resolves with its JSON value, rejects with its error text.
+  // The message text is put together from strings: no object ever holds the
+  // token, so nothing the page adds to Object.prototype (setters, toJSON) can
+  // observe it. Only the page's own arguments go through the serialiser.
   function invoke(cmd, args) {
     if (typeof cmd !== 'string') return Promise.reject('command name must be a string');
-    const msg = { t: token, c: cmd };
-    if (args instanceof ArrayBuffer) {
-      msg.b = toBase64(new Uint8Array(args));
-    } else if (ArrayBuffer.isView(args)) {
-      msg.b = toBase64(new Uint8Array(args.buffer, args.byteOffset, args.byteLength));
-    } else {
-      msg.a = args === undefined ? {} : args;
-    }
-    let text;
+    let payload;
     try {
-      text = stringify(msg);
+      if (args instanceof ArrayBuffer) {
+        payload = ',"b":' + stringify(toBase64(new Uint8Array(args)));
+      } else if (isView(args)) {
+        payload = ',"b":' + stringify(toBase64(new Uint8Array(args.buffer, args.byteOffset, args.byteLength)));
+      } else {
+        const a = args === undefined ? '{}' : stringify(args);
+        payload = typeof a === 'string' ? ',"a":' + a : '';
+      }
     } catch (e) {
       return Promise.reject(String(e));
     }
+    const text = '{"t":' + stringify(token) + ',"c":' + stringify(cmd) + payload + '}';
     return post(text).then((reply) => {
       const r = parse(reply);
       if (r.ok) return r.v;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <random>
 
 #include "host/acl/directories.h"
+#include "host/callback_guard.h"
 
 namespace host {
 
@@ -42,6 +44,7 @@ struct MainCall {
   std::mutex mu;
   std::condition_variable cv;
   enum { Pending, Running, Done, Abandoned } state = Pending;
+  std::exception_ptr failure;  // rethrown in the waiting thread
 };
 
 gboolean run_main_call(gpointer data) {
@@ -52,9 +55,15 @@ gboolean run_main_call(gpointer data) {
     if (c.state == MainCall::Abandoned) return G_SOURCE_REMOVE;
     c.state = MainCall::Running;
   }
-  c.fn();
+  std::exception_ptr failure;
+  try {
+    c.fn();
+  } catch (...) {
+    failure = std::current_exception();
+  }
   {
     std::lock_guard lock(c.mu);
+    c.failure = failure;
     c.state = MainCall::Done;
   }
   c.cv.notify_all();
@@ -62,7 +71,7 @@ gboolean run_main_call(gpointer data) {
 }
 
 gboolean run_posted(gpointer data) {
-  (*static_cast<std::function<void()>*>(data))();
+  guard_callback("a task on the main thread", *static_cast<std::function<void()>*>(data));
   return G_SOURCE_REMOVE;
 }
 
@@ -78,12 +87,16 @@ std::string webview_data_dir(const std::string& identifier) {
 
 WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
   auto* core = static_cast<AppCore*>(data);
-  auto w = core->find_window("main");
-  if (!w) {
-    auto all = core->all_windows();
-    if (!all.empty()) w = all.front();
-  }
-  return w ? w->view : nullptr;
+  WebKitWebView* view = nullptr;
+  guard_callback("the automation session", [&] {
+    auto w = core->find_window("main");
+    if (!w) {
+      auto all = core->all_windows();
+      if (!all.empty()) w = all.front();
+    }
+    if (w) view = w->view;
+  });
+  return view;
 }
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
@@ -127,6 +140,7 @@ bool AppCore::call_on_main(const std::function<void()>& fn) {
       return false;
     }
   }
+  if (call->failure) std::rethrow_exception(call->failure);
   return true;
 }
 
@@ -191,8 +205,13 @@ int AppCore::run(std::vector<Plugin>& plugins, InvokeHandler invoke, std::functi
   running_ = true;
   int setup_failure = 0;
   post_to_main([&] {
-    auto r = create_startup_windows();
-    if (r && setup) r = setup(app);
+    korvo::Result<void> r;
+    try {
+      r = create_startup_windows();
+      if (r && setup) r = setup(app);
+    } catch (const std::exception& e) {
+      r = korvo::error(e.what());
+    }
     if (!r) {
       setup_failure = fatal("error while setting up application", r.error());
       exit(kFatalExitCode);
@@ -314,13 +333,21 @@ Builder& Builder::args(int argc, char** argv) {
   return *this;
 }
 
+namespace {
+// Output to a closed pipe (a trace line after the reader went away) fails that
+// write with EPIPE instead of ending the process.
+void ignore_broken_pipes() { std::signal(SIGPIPE, SIG_IGN); }
+}  // namespace
+
 int Builder::run(Context context) {
+  ignore_broken_pipes();
   auto core = std::make_shared<detail::AppCore>(std::move(context), s_->args);
   int code = core->run(s_->plugins, std::move(s_->invoke), std::move(s_->setup), std::move(s_->window_hooks));
   return code;
 }
 
 int Builder::run(std::function<Context()> make) {
+  ignore_broken_pipes();
   struct Job {
     std::function<Context()> make;
     std::optional<Context> ctx;

@@ -51,7 +51,14 @@ struct Reply {
   std::function<void(bool ok, std::string json)> send;  // runs on the UI thread; !ok: no answer
   std::string command;
   std::weak_ptr<AppCore> core;
+  // Set while the call is being dispatched on the UI thread: an invocation
+  // destroyed by an exception then leaves the answer to the dispatcher.
+  std::atomic<bool> dispatching{false};
+  std::atomic<bool> dropped_while_unwinding{false};
 };
+
+// Answers a call with {"ok":false,"e":message} unless it has its answer.
+void reject_reply(const std::shared_ptr<Reply>& reply, std::string message);
 
 class AppCore : public std::enable_shared_from_this<AppCore> {
  public:
@@ -119,6 +126,7 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   void flush_events();
   korvo::Result<void> queue_event(std::string_view event, std::string payload, std::optional<std::string> to_label);
   void register_core_commands();
+  void dispatch(const std::string& label, Invocation& inv);
   void setup_web_context();
   korvo::Result<void> create_startup_windows();
 

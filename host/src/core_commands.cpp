@@ -16,15 +16,15 @@ void AppCore::register_core_commands() {
     if (!j.is_number_unsigned()) return korvo::error("invalid type: expected an unsigned integer");
     return j.get<std::uint64_t>();
   };
-  auto any = [](const nlohmann::json& j) -> korvo::Result<nlohmann::json> { return j; };
+  static const nlohmann::json null_value;
 
   commands["plugin:event|listen"] = [=](Invocation inv) {
     auto event = required_arg<std::string>(inv, "event", text);
     if (!event) return inv.reject(event.error());
     if (!valid_event_name(*event)) return inv.reject("invalid event name `" + *event + "`");
-    auto target_json = optional_arg<nlohmann::json>(inv, "target", any);
+    auto target_json = optional_arg<const nlohmann::json*>(inv, "target", json_in_place);
     if (!target_json) return inv.reject(target_json.error());
-    auto target = parse_target(target_json->value_or(nullptr));
+    auto target = parse_target(in_place_or(*target_json, null_value));
     if (!target) return inv.reject(target.error());
     auto id = required_arg<std::uint64_t>(inv, "handler", id_of);
     if (!id) return inv.reject(id.error());
@@ -43,10 +43,10 @@ void AppCore::register_core_commands() {
   commands["plugin:event|emit"] = [=](Invocation inv) {
     auto event = required_arg<std::string>(inv, "event", text);
     if (!event) return inv.reject(event.error());
-    auto payload = optional_arg<nlohmann::json>(inv, "payload", any);
+    auto payload = optional_arg<const nlohmann::json*>(inv, "payload", json_in_place);
     if (!payload) return inv.reject(payload.error());
     inv.respond([&]() -> korvo::Result<nlohmann::json> {
-      auto r = self->emit(*event, payload->value_or(nullptr), std::nullopt);
+      auto r = self->emit(*event, in_place_or(*payload, null_value), std::nullopt);
       if (!r) return korvo::error(r.error());
       return nlohmann::json(nullptr);
     }());
@@ -54,22 +54,22 @@ void AppCore::register_core_commands() {
   commands["plugin:event|emit_to"] = [=](Invocation inv) {
     auto event = required_arg<std::string>(inv, "event", text);
     if (!event) return inv.reject(event.error());
-    auto target_json = optional_arg<nlohmann::json>(inv, "target", any);
+    auto target_json = optional_arg<const nlohmann::json*>(inv, "target", json_in_place);
     if (!target_json) return inv.reject(target_json.error());
-    auto target = parse_target(target_json->value_or(nullptr));
+    auto target = parse_target(in_place_or(*target_json, null_value));
     if (!target) return inv.reject(target.error());
-    auto payload = optional_arg<nlohmann::json>(inv, "payload", any);
+    auto payload = optional_arg<const nlohmann::json*>(inv, "payload", json_in_place);
     if (!payload) return inv.reject(payload.error());
     std::optional<std::string> to;
     if (target->kind == EventTarget::Kind::Label) to = target->label;
-    auto r = self->emit(*event, payload->value_or(nullptr), to);
+    auto r = self->emit(*event, in_place_or(*payload, null_value), to);
     if (!r) return inv.reject(r.error());
     inv.resolve(nullptr);
   };
   commands["plugin:webview|create_webview_window"] = [=](Invocation inv) {
-    auto options = required_arg<nlohmann::json>(inv, "options", any);
+    auto options = required_arg<const nlohmann::json*>(inv, "options", json_in_place);
     if (!options) return inv.reject(options.error());
-    auto config = window_config_from_options(*options);
+    auto config = window_config_from_options(**options);
     if (!config) return inv.reject(config.error());
     auto w = self->create_window(std::move(*config));
     if (!w) return inv.reject(w.error());

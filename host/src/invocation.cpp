@@ -1,6 +1,8 @@
 // Invocations: one call from a page and its single answer.
 #include "core.h"
 
+#include <exception>
+
 namespace host {
 
 Invocation::Invocation(std::string command, nlohmann::json args, std::optional<std::vector<std::uint8_t>> bytes,
@@ -25,7 +27,12 @@ Invocation& Invocation::operator=(Invocation&& o) noexcept {
   return *this;
 }
 Invocation::~Invocation() {
-  if (reply_ && !answered()) reject("Command " + command_ + " was dropped without an answer");
+  if (!reply_ || answered()) return;
+  if (reply_->dispatching && std::uncaught_exceptions() > 0) {
+    reply_->dropped_while_unwinding = true;  // the dispatcher answers with the exception's text
+    return;
+  }
+  reject("Command " + command_ + " was dropped without an answer");
 }
 
 namespace {
@@ -56,8 +63,10 @@ void Invocation::resolve(RawJson value) {
   envelope += '}';
   answer(reply_, std::move(envelope));
 }
-void Invocation::reject(std::string message) {
-  answer(reply_, detail::dump(nlohmann::json{{"ok", false}, {"e", std::move(message)}}));
+void Invocation::reject(std::string message) { detail::reject_reply(reply_, std::move(message)); }
+
+void detail::reject_reply(const std::shared_ptr<Reply>& reply, std::string message) {
+  answer(reply, dump(nlohmann::json{{"ok", false}, {"e", std::move(message)}}));
 }
 void Invocation::respond(korvo::Result<nlohmann::json> result) {
   if (result)

@@ -2,6 +2,9 @@
 // an invocation to a host command or to the program's handler.
 #include "core.h"
 
+#include "host/callback_guard.h"
+#include "korvo/json/parse.h"
+
 namespace host::detail {
 
 namespace {
@@ -29,6 +32,9 @@ std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view in) {
   return out;
 }
 
+const std::string kTooDeep =
+    "IPC message refused: nested deeper than " + std::to_string(korvo::json::kMaxNesting) + " levels";
+
 struct PendingReply {
   WebKitScriptMessageReply* reply;
   JSCContext* js;
@@ -42,7 +48,9 @@ gboolean on_ipc_message(WebKitUserContentManager*, JSCValue* value, WebKitScript
   char* text = jsc_value_to_string(value);
   std::string message(text ? text : "");
   g_free(text);
+  // Set up before anything can throw: the reply is released whatever happens.
   auto r = std::make_shared<Reply>();
+  r->core = w->owner->weak_from_this();
   auto* pending = new PendingReply{webkit_script_message_reply_ref(reply),
                                    JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
   r->send = [pending](bool ok, std::string json) {
@@ -55,17 +63,30 @@ gboolean on_ipc_message(WebKitUserContentManager*, JSCValue* value, WebKitScript
     g_object_unref(pending->js);
     delete pending;
   };
-  w->owner->handle_message(w, message, std::move(r));
+  if (!guard_callback("a page message", [&] { w->owner->handle_message(w, message, r); }))
+    reject_reply(r, "IPC message failed");
   return TRUE;
 }
 
 void AppCore::handle_message(WindowRef* w, const std::string& text, std::shared_ptr<Reply> reply) {
-  auto drop = [&] { reply->send(false, {}); };
+  auto drop = [&] {  // no answer at all; the reply is released
+    {
+      std::lock_guard lock(reply->mu);
+      if (reply->answered) return;
+      reply->answered = true;
+    }
+    reply->send(false, {});
+  };
   const char* uri = webkit_web_view_get_uri(w->view);
   std::string_view page = uri ? uri : "";
   if (page.substr(0, origin.size() + 1) != origin + "/") return drop();
-  auto msg = nlohmann::json::parse(text, nullptr, false);
-  if (msg.is_discarded() || !msg.is_object()) return drop();
+  // The envelope {t, c, a} holds the arguments one level down. Too deep a
+  // message is answered, whoever sent it: nothing of it has been read.
+  constexpr int kEnvelopeNesting = korvo::json::kMaxNesting + 1;
+  if (korvo::json::nested_deeper_than(text, kEnvelopeNesting)) return reject_reply(reply, kTooDeep);
+  auto parsed = korvo::json::parse(text, kEnvelopeNesting);
+  if (!parsed || !parsed->is_object()) return drop();
+  auto& msg = *parsed;
   auto t = msg.find("t");
   auto c = msg.find("c");
   if (t == msg.end() || !t->is_string() || *t != token_ || c == msg.end() || !c->is_string()) return drop();
@@ -83,6 +104,22 @@ void AppCore::handle_message(WindowRef* w, const std::string& text, std::shared_
   reply->core = weak_from_this();
   Invocation inv = make_invocation(command, std::move(args), std::move(bytes), w->label, reply);
 
+  // A handler's exception ends here as the call's rejection; it never reaches
+  // the main loop. An invocation dropped while it unwinds leaves the answer to us.
+  reply->dispatching = true;
+  try {
+    dispatch(w->label, inv);
+  } catch (const std::exception& e) {
+    reject_reply(reply, e.what());
+  } catch (...) {
+    reject_reply(reply, "Command " + command + " failed");
+  }
+  reply->dispatching = false;
+  if (reply->dropped_while_unwinding) reject_reply(reply, "Command " + command + " was dropped without an answer");
+}
+
+void AppCore::dispatch(const std::string& label, Invocation& inv) {
+  const std::string& command = inv.command();
   if (command.starts_with("plugin:")) {
     CommandHandler handler;
     CommandGate gate_fn;
@@ -92,7 +129,7 @@ void AppCore::handle_message(WindowRef* w, const std::string& text, std::shared_
       gate_fn = gate;
     }
     if (gate_fn) {
-      CommandCall call{command, w->label, w->label, origin, true, &inv.args()};
+      CommandCall call{command, label, label, origin, true, &inv.args()};
       if (auto admitted = gate_fn(call); !admitted) return inv.reject(admitted.error());
     }
     if (!handler) return inv.reject("Command " + command + " not found");

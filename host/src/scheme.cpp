@@ -27,7 +27,12 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   // Decompression runs on the runtime; the answer goes back on the UI thread.
   auto self = core->shared_from_this();
   boost::asio::post(core->runtime->executor(), [self, request, assets, path] {
-    auto served = std::make_shared<korvo::Result<ServedAsset>>(serve_asset(*assets, path));
+    auto served = std::make_shared<korvo::Result<ServedAsset>>(korvo::error("unreadable asset"));
+    try {
+      *served = serve_asset(*assets, path);
+    } catch (const std::exception& e) {
+      *served = korvo::error(e.what());
+    }
     self->post_to_main([self, request, served] {
       if (!*served) {
         finish_with_error(request, served->error());

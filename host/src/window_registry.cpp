@@ -1,6 +1,7 @@
 // The core's window registry: creating windows by label, finding them, and
 // turning their native events into hooks and host events.
 #include "core.h"
+#include "host/callback_guard.h"
 #include "options.h"
 
 namespace host::detail {
@@ -58,13 +59,15 @@ void AppCore::dispatch_window_event(WindowRef* w, const WindowEvent& e) {
   auto ref = find_window(w->label);
   if (!ref || ref.get() != w) return;
   Window handle = window_handle(ref);
-  for (auto& hook : window_hooks_) hook(handle, e);
+  // Hooks run from GTK's signal handlers: one that throws is reported and the
+  // others still run.
+  for (auto& hook : window_hooks_) guard_callback("a window event hook", [&] { hook(handle, e); });
   std::vector<WindowHook> own;
   {
     std::lock_guard lock(w->hooks_mu);
     own = w->hooks;
   }
-  for (auto& hook : own) hook(handle, e);
+  for (auto& hook : own) guard_callback("a window event hook", [&] { hook(handle, e); });
   using K = WindowEvent::Kind;
   switch (e.kind) {
     case K::Resized:

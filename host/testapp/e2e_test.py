@@ -190,6 +190,10 @@ class HostE2E(unittest.TestCase):
                           "type": "string"}),
             ("plugin:nothing|here", {}, {"err": "Command plugin:nothing|here not found", "type": "string"}),
             ("drop", {}, {"err": "Command drop was dropped without an answer", "type": "string"}),
+            # A handler's exception is the call's rejection, never the end of the program.
+            ("throw", {"why": "boom"}, {"err": "boom", "type": "string"}),
+            ("plugin:testapp|throw", {"why": "bang"}, {"err": "bang", "type": "string"}),
+            ("echo", {"after": "throws"}, {"ok": {"after": "throws"}}),
         ]
         for cmd, args, expected in cases:
             with self.subTest(cmd=cmd, args=args):
@@ -220,6 +224,51 @@ class HostE2E(unittest.TestCase):
         """)
         self.assertEqual(res, "invalid args `why` for command `fail`: command fail expected a value for key why "
                               "but the IPC call used a bytes payload")
+
+    def test_deep_message_is_refused_and_the_program_keeps_answering(self):
+        refused = "IPC message refused: nested deeper than 128 levels"
+        # Posted straight to the message channel, as any page script can.
+        got = self.wd.run_async("""
+          const text = '{"c":"echo","a":' + '['.repeat(100000) + ']'.repeat(100000) + '}';
+          const started = performance.now();
+          window.webkit.messageHandlers.__host_ipc.postMessage(text).then(
+            (r) => done({ reply: JSON.parse(r), ms: performance.now() - started }), (e) => done({ err: String(e) }));
+        """)
+        self.assertEqual(got.get("reply"), {"ok": False, "e": refused}, got)
+        print(f"\n100,000-level message answered in {got['ms']:.1f} ms", file=sys.stderr)
+        # Through the page API, with the page's token (the page's own serialiser
+        # stops far short of 100,000 levels).
+        got = self.wd.run_async("""
+          let deep = [];
+          for (let i = 0; i < 2000; i++) deep = [deep];
+          hostApi.core.invoke('echo', { deep }).then(() => done({ answered: true }), (e) => done({ err: e }));
+        """)
+        self.assertEqual(got, {"err": refused})
+        self.assertEqual(self.invoke("echo", {"still": "answering"}), {"ok": {"still": "answering"}})
+        level_128 = 1
+        for _ in range(127):
+            level_128 = [level_128]
+        self.assertEqual(self.invoke("echo", {"v": level_128}), {"ok": {"v": level_128}})
+
+    def test_prototype_hooks_never_see_the_token(self):
+        seen = self.wd.run_async("""
+          const seen = [];
+          const look = (o) => { for (const k of Object.getOwnPropertyNames(o)) seen.push(String(o[k])); };
+          const keys = ['t', 'c', 'a', 'b'];
+          for (const k of keys) {
+            Object.defineProperty(Object.prototype, k, { configurable: true, set(v) {
+              look(this);
+              Object.defineProperty(this, k, { value: v, writable: true, enumerable: true, configurable: true });
+            } });
+          }
+          Object.defineProperty(Object.prototype, 'toJSON', { configurable: true, writable: true,
+            value: function () { look(this); return Array.isArray(this) ? this.slice() : Object.assign({}, this); } });
+          const restore = () => { for (const k of [...keys, 'toJSON']) delete Object.prototype[k]; };
+          Promise.all([hostApi.core.invoke('echo', { x: [1] }), hostApi.core.invoke('bytes_length', new Uint8Array([1, 2]))])
+            .then((r) => { restore(); done({ answers: r, seen }); }, (e) => { restore(); done({ err: String(e), seen }); });
+        """)
+        self.assertEqual(seen.get("answers"), [{"x": [1]}, 2], seen)
+        self.assertFalse([s for s in seen["seen"] if len(s) == 32 and all(c in "0123456789abcdef" for c in s)], seen)
 
     def test_bridge_is_read_only(self):
         self.assertEqual(self.wd.run("""

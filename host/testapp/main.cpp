@@ -2,6 +2,7 @@
 // host's end-to-end tests and benchmarks.
 #include <atomic>
 #include <iostream>
+#include <stdexcept>
 
 #include "host/app.h"
 #include "host/args.h"
@@ -87,6 +88,9 @@ bool dispatch(host::Invocation& inv) {
     if (!*event) return inv.resolve(host::RawJson(std::move(*raw))), true;
     auto r = inv.app().emit(**event, host::RawJson(std::move(*raw)));
     if (r) inv.resolve(nullptr); else inv.reject(r.error());
+  } else if (cmd == "throw") {
+    // A handler that throws: the call is rejected with the exception's text.
+    throw std::runtime_error(inv.args().value("why", std::string("thrown")));
   } else if (cmd == "drop") {
     // Taken and never answered: the host settles the page's call.
   } else if (cmd == "bytes_length") {
@@ -132,6 +136,13 @@ int main(int argc, char** argv) {
         (void)app.emit("second-instance", {{"args", args}, {"cwd", cwd}});
       }))
       .invoke_handler(dispatch)
+      .setup([](host::App& app) -> korvo::Result<void> {
+        // A host-side command that takes its invocation and throws with it.
+        app.register_command("plugin:testapp|throw", [](host::Invocation inv) {
+          throw std::runtime_error(inv.args().value("why", std::string("thrown")));
+        });
+        return {};
+      })
       .on_window_event([](const host::Window& w, const host::WindowEvent& e) {
         if (e.kind == host::WindowEvent::Kind::CloseRequested && w.label() == "main" && keep_main_open) e.prevent_close();
       })

@@ -25,6 +25,15 @@ korvo::Result<T> required_arg(const Invocation& inv, std::string_view key, Read 
 template <typename T, typename Read>
 korvo::Result<std::optional<T>> optional_arg(const Invocation& inv, std::string_view key, Read read);
 
+// Reader for an argument that is only read: the value where it stands in the
+// invocation's arguments, not a copy; valid while the invocation lives.
+inline korvo::Result<const nlohmann::json*> json_in_place(const nlohmann::json& j) { return &j; }
+// An optional argument read in place, or `fallback` when it is absent or null.
+inline const nlohmann::json& in_place_or(const std::optional<const nlohmann::json*>& arg,
+                                         const nlohmann::json& fallback) {
+  return arg ? **arg : fallback;
+}
+
 namespace detail {
 std::string missing_key_cause(std::string_view command, std::string_view key);
 std::string bytes_payload_cause(std::string_view command, std::string_view key);

@@ -56,11 +56,11 @@ void add_window(CommandTable& table, std::string_view name, WindowOp op) {
 template <typename Setter>
 WindowOp set_pair(const char* first, const char* second, Setter set) {
   return [=](const Window& w, const Invocation& inv) -> korvo::Result<json> {
-    auto v = required_arg<json>(inv, "value", any);
+    auto v = required_arg<const json*>(inv, "value", json_in_place);
     if (!v) return korvo::error(v.error());
     auto scale = w.scale_factor();
     if (!scale) return korvo::error(scale.error());
-    auto pair = logical_pair(*v, first, second, *scale);
+    auto pair = logical_pair(**v, first, second, *scale);
     if (!pair) return korvo::error(invalid_args(inv.command(), "value", pair.error()));
     return done(set(w, pair->a, pair->b));
   };

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "common.h"
+#include "host/callback_guard.h"
 #include "desktop.h"
 
 namespace host::plugins::detail {
@@ -79,7 +80,7 @@ void on_file_response(GtkNativeDialog* dialog, gint response, gpointer data) {
   auto done = std::move(p->done);
   delete p;
   g_object_unref(dialog);
-  done(std::move(answer));
+  guard_callback("a file dialog's answer", [&] { done(std::move(answer)); });
 }
 
 }  // namespace
@@ -154,7 +155,9 @@ void show_message(const MessageRequest& r, DialogDone done) {
                      auto finish = std::move(p->done);
                      delete p;
                      gtk_widget_destroy(GTK_WIDGET(dlg));
-                     finish(nlohmann::json(response == GTK_RESPONSE_OK || response == GTK_RESPONSE_YES));
+                     guard_callback("a message dialog's answer", [&] {
+                       finish(nlohmann::json(response == GTK_RESPONSE_OK || response == GTK_RESPONSE_YES));
+                     });
                    }),
                    pending);
   gtk_widget_show(dialog);

@@ -57,9 +57,10 @@ korvo::Result<void> member(const json& o, const char* key, bool (json::*check)()
 }
 
 korvo::Result<FileDialogRequest> file_request(const Invocation& inv, bool save) {
-  auto options = optional_arg<json>(inv, "options", any);
+  static const json no_options = json::object();
+  auto options = optional_arg<const json*>(inv, "options", json_in_place);
   if (!options) return korvo::error(options.error());
-  const json o = options->value_or(json::object());
+  const json& o = in_place_or(*options, no_options);
   if (!o.is_object()) return korvo::error(invalid_args(inv.command(), "options", "expected an object"));
   FileDialogRequest r;
   r.save = save;

@@ -12,6 +12,7 @@
 #include "host/acl/scope.h"
 #include "host/args.h"
 #include "host/plugins/plugins.h"
+#include "korvo/json/parse.h"
 #include "korvo/net/http.h"
 #include "ops.h"
 
@@ -98,7 +99,7 @@ korvo::Result<net::HttpRequest> detail::prepare_http_request(const json& config,
   if (auto data = config.find("data"); data != config.end() && !data->is_null()) {
     auto bytes = byte_list(*data);
     if (!bytes) return korvo::error("`data`: " + bytes.error());
-    auto body = net::parse_json_text(*bytes);
+    auto body = korvo::json::parse(*bytes);
     if (!body) return korvo::error("request bodies other than JSON are not supported by this host");
     r.body = std::move(*body);
   }
@@ -134,9 +135,9 @@ Plugin http() {
   return Plugin{"http", [](App& app) -> korvo::Result<void> {
                   auto resources = std::make_shared<Resources>();
                   add_command(app, acl::command_key("http", "fetch"), [resources](Invocation inv) {
-                    auto config = required_arg<json>(inv, "clientConfig", any);
+                    auto config = required_arg<const json*>(inv, "clientConfig", json_in_place);
                     if (!config) return inv.reject(config.error());
-                    auto request = prepare_http_request(*config, scope_of(inv));
+                    auto request = prepare_http_request(**config, scope_of(inv));
                     if (!request) return inv.reject(request.error());
                     inv.resolve(resources->add(std::move(*request)));
                   });

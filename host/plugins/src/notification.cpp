@@ -35,9 +35,9 @@ namespace {
 
 korvo::Result<std::string> title_of(const nlohmann::json& options) {
   if (options.is_string()) return options.get<std::string>();
-  if (!options.is_object() || !options.contains("title") || !options["title"].is_string())
+  if (!options.is_object() || !options.contains("title") || !options.at("title").is_string())
     return korvo::error("expected {title, body}");
-  return options["title"].get<std::string>();
+  return options.at("title").get<std::string>();
 }
 
 }  // namespace
@@ -50,15 +50,16 @@ Plugin notification() {
   using namespace detail;
   return Plugin{"notification", [](App& app) -> korvo::Result<void> {
                   add_command(app, acl::command_key("notification", "notify"), [](Invocation inv) {
-                    auto options = required_arg<nlohmann::json>(inv, "options", any);
+                    auto options = required_arg<const nlohmann::json*>(inv, "options", json_in_place);
                     if (!options) return inv.reject(options.error());
-                    auto title = title_of(*options);
+                    const nlohmann::json& o = **options;
+                    auto title = title_of(o);
                     if (!title) return inv.reject(invalid_args(inv.command(), "options", title.error()));
                     std::string body;
-                    if (options->is_object() && options->contains("body")) {
-                      if (!(*options)["body"].is_string())
+                    if (o.is_object() && o.contains("body")) {
+                      if (!o.at("body").is_string())
                         return inv.reject(invalid_args(inv.command(), "options", "`body` must be a text"));
-                      body = (*options)["body"].get<std::string>();
+                      body = o.at("body").get<std::string>();
                     }
                     // The notification service is asked synchronously: off the UI thread.
                     auto& runtime = inv.app().runtime();
