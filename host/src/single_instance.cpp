@@ -1,9 +1,13 @@
-// Single instance: the first launch listens on a per-user Unix socket named
-// after the identifier; a later launch hands it its arguments and working
-// directory (one JSON line, answered "ok") and ends with exit code 0. Both
-// sides check with SO_PEERCRED that the peer runs as the same user.
+// Single instance: the launch that takes the instance lock (flock on a file
+// beside the socket) listens on a per-user Unix socket named after the
+// identifier; a later launch hands it its arguments and working directory (one
+// JSON line, answered "ok") and ends with exit code 0. Both sides check with
+// SO_PEERCRED that the peer runs as the same user. Only the lock holder ever
+// replaces or removes the socket file, and it removes only the one it bound.
 #include "single_instance.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -19,6 +23,9 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <thread>
+
+#include "korvo/json/parse.h"
 
 namespace host {
 
@@ -41,9 +48,15 @@ sockaddr_un address_of(const std::string& path) {
   return addr;
 }
 
-struct SocketFile {
+// The running instance's files: the socket goes before the lock is let go.
+struct InstanceFiles {
   std::string path;
-  ~SocketFile() { ::unlink(path.c_str()); }
+  InstanceSocket socket;
+  int lock_fd = -1;
+  ~InstanceFiles() {
+    remove_own_socket(path, socket);
+    if (lock_fd >= 0) ::close(lock_fd);
+  }
 };
 
 }  // namespace
@@ -54,6 +67,24 @@ std::string instance_socket_path(std::string_view identifier) {
   const char* dir = std::getenv("XDG_RUNTIME_DIR");
   if (dir && *dir) return std::string(dir) + "/" + name + ".instance";
   return "/tmp/" + name + "-" + std::to_string(getuid()) + ".instance";
+}
+
+korvo::Result<int> take_instance_lock(const std::string& socket_path) {
+  std::string lock_path = socket_path + ".lock";
+  mode_t old = ::umask(0077);
+  int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  ::umask(old);
+  if (fd < 0) return korvo::error("cannot open " + lock_path + ": " + std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()) {
+    ::close(fd);
+    return korvo::error(lock_path + " is not this user's instance lock");
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+  int why = errno;
+  ::close(fd);
+  if (why == EWOULDBLOCK) return -1;
+  return korvo::error("cannot lock " + lock_path + ": " + std::strerror(why));
 }
 
 ForwardResult forward_to_running(const std::string& path, const std::vector<std::string>& args, const std::string& cwd) {
@@ -81,9 +112,9 @@ ForwardResult forward_to_running(const std::string& path, const std::vector<std:
   return result;
 }
 
-korvo::Result<int> listen_for_instances(const std::string& path) {
+korvo::Result<InstanceSocket> listen_for_instances(const std::string& path) {
   struct stat st {};
-  // A socket left behind by an instance that is gone: nobody answers on it.
+  // A socket left behind by an instance that is gone: the caller holds the lock.
   if (::lstat(path.c_str(), &st) == 0) {
     if (!S_ISSOCK(st.st_mode) || st.st_uid != getuid())
       return korvo::error(path + " exists and is not this user's instance socket");
@@ -95,25 +126,60 @@ korvo::Result<int> listen_for_instances(const std::string& path) {
   mode_t old = ::umask(0077);
   int rc = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
   ::umask(old);
-  if (rc != 0 || ::listen(fd, 16) != 0) {
+  if (rc != 0 || ::listen(fd, 16) != 0 || ::lstat(path.c_str(), &st) != 0) {
     std::string why = std::strerror(errno);
     ::close(fd);
     return korvo::error("cannot listen on " + path + ": " + why);
   }
-  return fd;
+  return InstanceSocket{fd, st.st_dev, st.st_ino};
+}
+
+void remove_own_socket(const std::string& path, const InstanceSocket& own) {
+  struct stat st {};
+  if (own.fd >= 0 && ::lstat(path.c_str(), &st) == 0 && st.st_dev == own.dev && st.st_ino == own.ino)
+    ::unlink(path.c_str());
+}
+
+Claim claim_instance(const std::string& path, const std::vector<std::string>& args, const std::string& cwd,
+                     std::chrono::milliseconds patience) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    auto lock = take_instance_lock(path);
+    if (!lock) return Claim{Claim::Role::Ordinary, -1, {}, lock.error()};
+    if (*lock >= 0) {
+      auto socket = listen_for_instances(path);
+      if (!socket) {
+        ::close(*lock);
+        return Claim{Claim::Role::Ordinary, -1, {}, socket.error()};
+      }
+      return Claim{Claim::Role::Instance, *lock, *socket, {}};
+    }
+    // A live instance holds the lock.
+    switch (forward_to_running(path, args, cwd)) {
+      case ForwardResult::Forwarded: return Claim{Claim::Role::Forwarded, -1, {}, {}};
+      case ForwardResult::Unanswered:
+        return Claim{Claim::Role::Ordinary, -1, {}, "the running instance did not answer"};
+      case ForwardResult::NoInstance: break;  // not listening yet, or just ending
+    }
+    if (std::chrono::steady_clock::now() >= deadline)
+      return Claim{Claim::Role::Ordinary, -1, {}, "the running instance is not listening"};
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 korvo::Result<Forwarded> parse_forwarded(std::string_view line) {
-  auto j = nlohmann::json::parse(line, nullptr, false);
-  if (j.is_discarded() || !j.is_object() || !j.contains("args") || !j["args"].is_array() || !j.contains("cwd") ||
-      !j["cwd"].is_string())
+  auto parsed = korvo::json::parse(line);
+  if (!parsed) return korvo::error("malformed instance message");
+  const auto& j = *parsed;
+  if (!j.is_object() || !j.contains("args") || !j.at("args").is_array() || !j.contains("cwd") ||
+      !j.at("cwd").is_string())
     return korvo::error("malformed instance message");
   Forwarded f;
-  for (const auto& a : j["args"]) {
+  for (const auto& a : j.at("args")) {
     if (!a.is_string()) return korvo::error("malformed instance message");
     f.args.push_back(a.get<std::string>());
   }
-  f.cwd = j["cwd"].get<std::string>();
+  f.cwd = j.at("cwd").get<std::string>();
   return f;
 }
 
@@ -158,23 +224,20 @@ Plugin single_instance(SecondInstanceCallback callback) {
                   std::string path = detail::instance_socket_path(app.context().identifier);
                   std::error_code ec;
                   std::string cwd = std::filesystem::current_path(ec).string();
-                  auto sent = detail::forward_to_running(path, app.handle().args(), cwd);
-                  if (sent == detail::ForwardResult::Forwarded) {
+                  auto claim = detail::claim_instance(path, app.handle().args(), cwd);
+                  if (claim.role == detail::Claim::Role::Forwarded) {
                     app.exit(0);
                     return {};
                   }
-                  // No instance answered: this launch is the instance.
-                  auto fd = detail::listen_for_instances(path);
-                  if (!fd) {
-                    std::cerr << "single instance: " << fd.error() << std::endl;
+                  if (claim.role == detail::Claim::Role::Ordinary) {
+                    std::cerr << "single instance: " << claim.note << std::endl;
                     return {};
                   }
                   using boost::asio::local::stream_protocol;
                   auto acceptor = std::make_shared<stream_protocol::acceptor>(app.runtime().executor(),
-                                                                              stream_protocol(), *fd);
-                  auto socket_file = std::make_shared<detail::SocketFile>();
-                  socket_file->path = path;  // removed when the application ends
-                  app.manage(std::move(socket_file));
+                                                                              stream_protocol(), claim.socket.fd);
+                  // Removed, if still its own, when the application ends.
+                  app.manage(std::make_shared<detail::InstanceFiles>(path, claim.socket, claim.lock_fd));
                   app.runtime().spawn(detail::accept_loop(acceptor, app.handle(), callback));
                   return {};
                 }};

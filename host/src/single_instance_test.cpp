@@ -1,14 +1,20 @@
 #include "single_instance.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
+#include <atomic>
+#include <algorithm>
 
 namespace {
 
@@ -45,7 +51,7 @@ TEST_F(SingleInstance, ForwardsArgumentsAndDirectoryToTheListener) {
   EXPECT_EQ(fs::status(path_).permissions() & fs::perms::group_all, fs::perms::none);
   std::string received;
   std::thread server([&] {
-    int c = ::accept(*fd, nullptr, nullptr);
+    int c = ::accept(fd->fd, nullptr, nullptr);
     char buf[4096];
     ssize_t n;
     while ((n = ::recv(c, buf, sizeof buf, 0)) > 0) {
@@ -58,7 +64,7 @@ TEST_F(SingleInstance, ForwardsArgumentsAndDirectoryToTheListener) {
   std::vector<std::string> args = {"/usr/bin/app", "--korvo-view=create-certificate", "ü \"q\""};
   EXPECT_EQ(host::detail::forward_to_running(path_, args, "/home/u/work"), host::detail::ForwardResult::Forwarded);
   server.join();
-  ::close(*fd);
+  ::close(fd->fd);
   auto f = host::detail::parse_forwarded(received);
   ASSERT_TRUE(f) << f.error();
   EXPECT_EQ(f->args, args);
@@ -69,12 +75,12 @@ TEST_F(SingleInstance, StaleSocketDoesNotBlock) {
   // A socket file whose listener is gone.
   auto fd = host::detail::listen_for_instances(path_);
   ASSERT_TRUE(fd);
-  ::close(*fd);
+  ::close(fd->fd);
   ASSERT_TRUE(fs::is_socket(path_));
   EXPECT_EQ(host::detail::forward_to_running(path_, {"app"}, "/"), host::detail::ForwardResult::NoInstance);
   auto again = host::detail::listen_for_instances(path_);
   ASSERT_TRUE(again) << again.error();
-  ::close(*again);
+  ::close(again->fd);
 }
 
 TEST_F(SingleInstance, NoInstanceWithoutSocket) {
@@ -86,7 +92,7 @@ TEST_F(SingleInstance, ListenerThatNeverAnswersIsNotAnInstance) {
   ASSERT_TRUE(fd);
   // Accepted by the kernel's backlog, never answered: gives up after its time limit.
   EXPECT_EQ(host::detail::forward_to_running(path_, {"app"}, "/"), host::detail::ForwardResult::Unanswered);
-  ::close(*fd);
+  ::close(fd->fd);
 }
 
 TEST_F(SingleInstance, RefusesToReplaceAnythingButASocket) {
@@ -96,10 +102,135 @@ TEST_F(SingleInstance, RefusesToReplaceAnythingButASocket) {
   EXPECT_TRUE(fs::is_regular_file(path_));
 }
 
+// Answers "ok" to `count` launches on the instance socket, then returns.
+void answer_launches(int listen_fd, int count) {
+  for (int i = 0; i < count; ++i) {
+    pollfd p{listen_fd, POLLIN, 0};
+    if (::poll(&p, 1, 5000) != 1) return;
+    int c = ::accept(listen_fd, nullptr, nullptr);
+    char buf[4096];
+    std::string line;
+    ssize_t n;
+    while (line.find('\n') == std::string::npos && (n = ::recv(c, buf, sizeof buf, 0)) > 0) line.append(buf, size_t(n));
+    ::send(c, "ok\n", 3, MSG_NOSIGNAL);
+    ::close(c);
+  }
+}
+
+ino_t inode_of(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+bool accepts_connections(const std::string& path) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  ::close(fd);
+  return ok;
+}
+
+using Role = host::detail::Claim::Role;
+
+TEST_F(SingleInstance, LaunchesAtTheSameMomentGiveOneInstance) {
+  constexpr int kLaunches = 8;
+  std::vector<Role> roles(kLaunches);
+  std::vector<host::detail::Claim> instances;
+  std::mutex mu;
+  std::atomic<int> ready{0};
+  std::vector<std::thread> launches;
+  for (int i = 0; i < kLaunches; ++i) {
+    launches.emplace_back([&, i] {
+      ++ready;
+      while (ready < kLaunches) std::this_thread::yield();
+      auto claim = host::detail::claim_instance(path_, {"app", std::to_string(i)}, "/", std::chrono::seconds(5));
+      roles[i] = claim.role;
+      if (claim.role != Role::Instance) return;
+      answer_launches(claim.socket.fd, kLaunches - 1);
+      std::lock_guard lock(mu);
+      instances.push_back(claim);
+    });
+  }
+  for (auto& t : launches) t.join();
+  EXPECT_EQ(std::count(roles.begin(), roles.end(), Role::Instance), 1);
+  EXPECT_EQ(std::count(roles.begin(), roles.end(), Role::Forwarded), kLaunches - 1);
+  for (auto& c : instances) {
+    host::detail::remove_own_socket(path_, c.socket);
+    ::close(c.socket.fd);
+    ::close(c.lock_fd);
+  }
+  EXPECT_FALSE(fs::exists(path_));
+}
+
+TEST_F(SingleInstance, WhoBecomesTheInstance) {
+  struct Case {
+    const char* name;
+    bool lock_held;        // a live instance holds the lock
+    bool socket_listens;   // something listens on the socket (and never answers)
+    bool stale_socket;     // a socket file nobody listens on
+    Role expected;
+    bool socket_kept;      // the socket file found there is still the same one
+  };
+  const Case cases[] = {
+      {"nothing there", false, false, false, Role::Instance, false},
+      {"stale socket is replaced", false, false, true, Role::Instance, false},
+      {"live but slow instance keeps its socket", true, true, false, Role::Ordinary, true},
+      {"instance that never listens", true, false, true, Role::Ordinary, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(path_);
+    int held = -1;
+    if (c.lock_held) {
+      auto lock = host::detail::take_instance_lock(path_);
+      ASSERT_TRUE(lock && *lock >= 0);
+      held = *lock;
+    }
+    int listening = -1;
+    if (c.socket_listens || c.stale_socket) {
+      auto s = host::detail::listen_for_instances(path_);
+      ASSERT_TRUE(s) << s.error();
+      listening = s->fd;
+      if (c.stale_socket) ::close(std::exchange(listening, -1));
+    }
+    const ino_t before = inode_of(path_);
+    auto claim = host::detail::claim_instance(path_, {"app"}, "/", std::chrono::milliseconds(300));
+    EXPECT_EQ(claim.role, c.expected) << claim.note;
+    if (c.socket_kept) EXPECT_EQ(inode_of(path_), before);
+    if (claim.role == Role::Instance) {
+      EXPECT_TRUE(accepts_connections(path_));
+      host::detail::remove_own_socket(path_, claim.socket);
+      EXPECT_FALSE(fs::exists(path_));
+      ::close(claim.socket.fd);
+      ::close(claim.lock_fd);
+    }
+    if (listening >= 0) ::close(listening);
+    if (held >= 0) ::close(held);
+  }
+}
+
+TEST_F(SingleInstance, EndingInstanceLeavesAnotherSocketAlone) {
+  auto claim = host::detail::claim_instance(path_, {"app"}, "/");
+  ASSERT_EQ(claim.role, Role::Instance) << claim.note;
+  // The file at the path is no longer the one this instance bound.
+  fs::remove(path_);
+  auto other = host::detail::listen_for_instances(path_);
+  ASSERT_TRUE(other);
+  host::detail::remove_own_socket(path_, claim.socket);
+  EXPECT_TRUE(fs::is_socket(path_));
+  ::close(other->fd);
+  ::close(claim.socket.fd);
+  ::close(claim.lock_fd);
+}
+
 TEST(SingleInstanceMessage, MalformedLinesAreRejected) {
-  for (const char* bad : {"", "{", "[]", R"({"args":"x","cwd":"/"})", R"({"args":[1],"cwd":"/"})",
-                          R"({"args":[]})", R"({"cwd":"/"})"})
-    EXPECT_FALSE(host::detail::parse_forwarded(bad)) << bad;
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  for (std::string bad : {std::string(""), std::string("{"), std::string("[]"), std::string(R"({"args":"x","cwd":"/"})"),
+                          std::string(R"({"args":[1],"cwd":"/"})"), std::string(R"({"args":[]})"),
+                          std::string(R"({"cwd":"/"})"), R"({"args":[)" + deep + R"(],"cwd":"/"})"})
+    EXPECT_FALSE(host::detail::parse_forwarded(bad)) << bad.substr(0, 40);
 }
 
 }  // namespace
