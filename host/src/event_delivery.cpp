@@ -48,8 +48,12 @@ void AppCore::flush_events() {
     g_variant_dict_init(&dict, nullptr);
     g_variant_dict_insert_value(&dict, "b", g_variant_new_string(batch.c_str()));
     static constexpr const char* kDeliver = "if (window.__HOST_INTERNALS__) window.__HOST_INTERNALS__.__deliver(b);";
-    webkit_web_view_call_async_javascript_function(w->view, kDeliver, -1, g_variant_dict_end(&dict), nullptr,
-                                                   nullptr, nullptr, nullptr, nullptr);
+    // WebKit only reads the arguments and never takes the floating reference: without a
+    // reference of our own, every batch (its text included) would stay in memory for good.
+    GVariant* arguments = g_variant_ref_sink(g_variant_dict_end(&dict));
+    webkit_web_view_call_async_javascript_function(w->view, kDeliver, -1, arguments, nullptr, nullptr, nullptr,
+                                                   nullptr, nullptr);
+    g_variant_unref(arguments);
   }
 }
 
