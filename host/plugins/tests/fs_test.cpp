@@ -110,5 +110,58 @@ TEST_F(PluginsFs, MakesDirectoriesInsideTheScopeOnly) {
   EXPECT_FALSE(fs::exists(home_ / "secret/new"));
 }
 
+TEST_F(PluginsFs, DanglingLinksLeadNowhere) {
+  // Links inside the scope to places outside it that do not exist (yet).
+  fs::create_symlink(home_ / "later", data_ / "dangling");
+  fs::create_symlink(home_ / "later-dir", data_ / "dangling-dir");
+  const std::string d = data_.string();
+  struct Case {
+    const char* op;
+    std::string path;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {"read", d + "/dangling", "it is a symbolic link"},
+      {"read_dir", d + "/dangling-dir", "it is a symbolic link"},
+      {"mkdir", d + "/dangling", "File exists"},
+      {"mkdir -p", d + "/dangling", "it is a symbolic link"},
+      {"mkdir -p", d + "/dangling-dir/sub", "it is a symbolic link"},
+      {"mkdir", d + "/dangling-dir/sub", "it is a symbolic link"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.op) + " " + c.path);
+    const std::string op = c.op;
+    korvo::Result<nlohmann::json> r = op == "read"       ? fs_read_text_file(*scope_, c.path)
+                                      : op == "read_dir" ? fs_read_dir(*scope_, c.path)
+                                                         : fs_mkdir(*scope_, c.path, op == "mkdir -p");
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(r.error().ends_with("`" + c.path + "`: " + c.cause)) << r.error();
+    EXPECT_FALSE(fs::exists(home_ / "later"));
+    EXPECT_FALSE(fs::exists(home_ / "later-dir"));
+  }
+}
+
+TEST_F(PluginsFs, WhatIsCheckedIsWhatIsOpened) {
+  // A folder the scope admitted is replaced by a link out of the scope before
+  // the file in it is read or a folder made in it.
+  fs::create_directories(data_ / "swap");
+  write(data_ / "swap/notes.txt", "inside");
+  write(home_ / "secret/notes.txt", "outside");
+  auto file = scope_->check((data_ / "swap/notes.txt").string());
+  auto folder = scope_->check((data_ / "swap/new").string());
+  ASSERT_TRUE(file && folder);
+  fs::remove_all(data_ / "swap");
+  fs::create_symlink(home_ / "secret", data_ / "swap");
+  auto read = read_checked_file(*file, "notes");
+  ASSERT_FALSE(read.ok()) << *read;
+  EXPECT_EQ(read.error(), "failed to read file `notes`: it is a symbolic link");
+  for (bool recursive : {false, true}) {
+    auto made = make_checked_directory(*folder, recursive, "new");
+    ASSERT_FALSE(made.ok());
+    EXPECT_EQ(made.error(), "failed to create directory `new`: it is a symbolic link");
+  }
+  EXPECT_FALSE(fs::exists(home_ / "secret/new"));
+}
+
 }  // namespace
 }  // namespace host::plugins::detail
