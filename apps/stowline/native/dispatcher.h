@@ -9,11 +9,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "commands.h"
+#include "host/command_table.h"
 #include "host/runtime.h"
 #include "progress.h"
 
@@ -30,10 +32,13 @@ struct CommandCall {
   std::optional<std::vector<std::uint8_t>> bytes;     // a raw payload instead of an object
   UiHandle app;
   std::function<void(CommandResult)> answer;          // called exactly once
+
+  // Bodies that take a UiHandle get the running application.
+  korvo::Result<UiHandle> inject(std::type_identity<UiHandle>) const { return app; }
 };
 
 // Starts a task on the runtime; nothing waits for it.
-using Spawner = std::function<void(host::Task<void>)>;
+using Spawner = host::commands::Spawner;
 
 // Runs the command `call` names: inline commands are answered before this returns, task
 // commands are handed to `spawn`. False, with nothing answered, for a name that is not in

@@ -13,7 +13,6 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include "korvo/net/percent.h"
 #include "model/service_event.h"
 
 namespace stowline {
@@ -184,14 +183,6 @@ bool on_incoming(const UiHandle& app, const korvo::Result<std::optional<WsMessag
 }
 
 }  // namespace
-
-std::string events_url(std::uint16_t port, std::string_view token) {
-  return "ws://127.0.0.1:" + std::to_string(port) + "/events?token=" + korvo::net::encode_query_value(token);
-}
-
-std::string printable_events_url(std::uint16_t port) {
-  return "ws://127.0.0.1:" + std::to_string(port) + "/events?token=***";
-}
 
 namespace {
 

@@ -15,6 +15,7 @@
 
 #include "host/runtime.h"
 #include "korvo/net/websocket.h"
+#include "korvo/service/files.h"
 #include "korvo/result.h"
 #include "model/discovery.h"
 #include "progress.h"
@@ -106,9 +107,8 @@ host::Task<void> run_event_socket(ConnectionRegistry registry, ConnConfigSource 
 host::Task<void> pump_event_socket(UiHandle app, korvo::net::WebSocketClient socket, MessageReceiver outgoing);
 
 // "ws://127.0.0.1:{port}/events?token={token}", the token percent-encoded as a query
-// value so that none of its characters can change the URL.
-std::string events_url(std::uint16_t port, std::string_view token);
-// The same URL as it is printed: the token's value written as "***".
-std::string printable_events_url(std::uint16_t port);
+// value, and the same URL as it is printed, the token's value written as "***".
+using korvo::service::events_url;
+using korvo::service::printable_events_url;
 
 }  // namespace stowline

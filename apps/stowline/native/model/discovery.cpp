@@ -1,55 +1,14 @@
 #include "model/discovery.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <system_error>
-
 #include <nlohmann/json.hpp>
 
-#include "korvo/json/utf8.h"
 #include "korvo/profile/profile.h"
+#include "korvo/service/files.h"
 
 namespace stowline {
 namespace {
 
-constexpr std::string_view kPathConfig = ".korvo.path.config";
-constexpr std::string_view kDefaultDataDir = ".korvo-extension-platform";
-
-// The whole file as UTF-8 text, or the system's error text.
-korvo::Result<std::string> read_text_file(const std::string& path) {
-  auto os_error = [](int code) {
-    return korvo::error(std::error_code(code, std::generic_category()).message() + " (os error " +
-                        std::to_string(code) + ")");
-  };
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return os_error(errno);
-  std::string text;
-  char buffer[8192];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int code = errno;
-      ::close(fd);
-      return os_error(code);
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  if (!korvo::json::valid_utf8(text)) return korvo::error("stream did not contain valid UTF-8");
-  return text;
-}
-
-// A path join: a separator goes in only where one is missing.
-std::string join(std::string_view base, std::string_view name) {
-  std::string out(base);
-  if (!out.empty() && out.back() != '/') out += '/';
-  out += name;
-  return out;
-}
+using korvo::service::read_text_file;
 
 // The member `url` when `value` is an object holding it as a string.
 const std::string* url_of(const nlohmann::json& value) {
@@ -63,6 +22,7 @@ const std::string* url_of(const nlohmann::json& value) {
 korvo::Result<nlohmann::json> read_conn_json() {
   auto home = korvo::profile::home_from_env();
   if (!home) return korvo::error("HOME environment variable not set");
+  // Concatenated, not joined: an empty data directory names the root's server folder.
   std::string path = resolve_data_dir(*home) + "/server/conn.json";
   auto text = read_text_file(path);
   if (!text) return korvo::error("Failed to read config file at " + path + ": " + text.error());
@@ -82,13 +42,13 @@ korvo::Result<std::uint64_t> port_of(const nlohmann::json& conn) {
 }  // namespace
 
 std::string resolve_data_dir(std::string_view profile_dir) {
-  std::string profile(profile_dir);
-  if (auto text = read_text_file(profile + "/" + std::string(kPathConfig))) {
+  const std::string profile(profile_dir);
+  if (auto text = read_text_file(profile + "/" + std::string(korvo::service::kPathConfigName))) {
     if (auto value = korvo::json::from_text<nlohmann::json>(*text)) {
       if (const std::string* url = url_of(*value)) return *url;
     }
   }
-  return profile + "/" + std::string(kDefaultDataDir);
+  return profile + "/" + std::string(korvo::service::kDefaultDataDirName);
 }
 
 korvo::Result<std::uint64_t> read_server_port() {
@@ -111,13 +71,13 @@ korvo::Result<ConnConfig> read_conn_config() { return read_conn_config(korvo::pr
 
 korvo::Result<ConnConfig> read_conn_config(const std::optional<std::string>& profile_dir) {
   if (!profile_dir) return korvo::error("Could not find home directory");
-  auto text = read_text_file(join(*profile_dir, kPathConfig));
+  auto text = read_text_file(korvo::service::path_config_file(*profile_dir));
   if (!text) return korvo::error("Failed to read .korvo.path.config: " + text.error());
   auto value = korvo::json::from_text<nlohmann::json>(*text);
   if (!value) return korvo::error("Failed to parse .korvo.path.config: " + value.error());
   const std::string* url = url_of(*value);
   if (url == nullptr) return korvo::error("Invalid .korvo.path.config format");
-  auto conn_text = read_text_file(join(join(*url, "server"), "conn.json"));
+  auto conn_text = read_text_file(korvo::service::conn_json_file(*url));
   if (!conn_text) return korvo::error("Failed to read conn.json: " + conn_text.error());
   auto conn = parse_conn_config(*conn_text);
   if (!conn) return korvo::error("Failed to parse conn.json: " + conn.error());
