@@ -1,0 +1,25 @@
+#include "commands/service_request.h"
+
+#include <string>
+
+#include "model/conn_settings.h"
+
+namespace sigilbox {
+
+CommandTask forward(ServiceRequest request) {
+  const ConnConfig settings = conn_config();
+  korvo::net::HttpRequest http{request.method,
+                               "http://127.0.0.1:" + std::to_string(settings.port) + std::string(request.path),
+                               std::move(request.body), request.limit};
+  korvo::net::HttpClient client;
+  auto response = co_await client.send(std::move(http));
+  if (!response) co_return korvo::error(std::string(request.error_prefix) + response.error());
+  auto body = co_await response->bytes();
+  if (!body) co_return korvo::error("Failed to parse response: " + body.error());
+  if (auto parsed = korvo::net::parse_json_text(*body); !parsed) {
+    co_return korvo::error("Failed to parse response: error decoding response body: " + parsed.error());
+  }
+  co_return host::RawJson(std::move(body).value());
+}
+
+}  // namespace sigilbox

@@ -1,0 +1,107 @@
+#include "lib.h"
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "dispatcher.h"
+#include "host/plugins/plugins.h"
+#include "sigilbox/config/app_context.h"
+#include "windows.h"
+
+namespace sigilbox {
+namespace {
+
+// The running application, for the window-event hook (the setup hook records it).
+struct AppSlot {
+  std::mutex mu;
+  std::optional<host::AppHandle> app;
+};
+
+void write_stderr(const std::string& line) { std::fwrite(line.data(), 1, line.size(), stderr); }
+
+}  // namespace
+
+ViewOption parse_view_option(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (!arg.starts_with(kViewPrefix)) continue;
+    std::string value = arg.substr(kViewPrefix.size());
+    if (value == "create-certificate") return {ViewOption::Kind::create_certificate, std::move(value)};
+    return {ViewOption::Kind::unsupported, std::move(value)};
+  }
+  return {};
+}
+
+void handle_view_args(host::AppHandle app, const std::vector<std::string>& args) {
+  ViewOption view = parse_view_option(args);
+  switch (view.kind) {
+    case ViewOption::Kind::create_certificate:
+      app.runtime().spawn(view_open_certificate_task(app));
+      return;
+    case ViewOption::Kind::unsupported:
+      write_stderr("Unsupported Sigilbox view: " + view.value + "\n");
+      return;
+    case ViewOption::Kind::none:
+      return;
+  }
+}
+
+korvo::Result<void> on_setup(host::App& app, WebSocketManager manager) {
+  host::AppHandle handle = app.handle();
+  handle_view_args(handle, handle.args());
+  app.runtime().spawn(ws_startup_task(std::move(manager)));
+  return {};
+}
+
+host::Task<void> main_close_task(host::AppHandle app, WebSocketManager manager) {
+  co_await manager.close(WebSocketManager::Clock::now() + kCloseAtExitLimit);
+  app.exit(0);
+}
+
+void on_second_instance(host::AppHandle app, std::vector<std::string> args, std::string /*cwd*/) {
+  if (auto main = app.get_window(kMainLabel)) {
+    // Each request is tried whatever became of the one before.
+    (void)main->unminimize();
+    (void)main->show();
+    (void)main->set_focus();
+  }
+  handle_view_args(app, args);
+}
+
+int run(int argc, char** argv) {
+  WebSocketManager manager;
+  auto slot = std::make_shared<AppSlot>();
+
+  host::Builder builder;
+  builder.args(argc, argv);
+  builder.plugin(host::single_instance(&on_second_instance));
+  builder.plugin(host::plugins::opener());
+  builder.plugin(host::plugins::dialog());
+  builder.setup([manager, slot](host::App& app) {
+    {
+      std::lock_guard lock(slot->mu);
+      slot->app = app.handle();
+    }
+    app.manage(manager);
+    return on_setup(app, manager);
+  });
+  builder.on_window_event([manager, slot](const host::Window& window, const host::WindowEvent& event) {
+    if (window.label() != kMainLabel || event.kind != host::WindowEvent::Kind::CloseRequested) return;
+    event.prevent_close();
+    std::optional<host::AppHandle> app;
+    {
+      std::lock_guard lock(slot->mu);
+      app = slot->app;
+    }
+    if (app) app->runtime().spawn(main_close_task(*app, manager));
+  });
+  builder.invoke_handler(&invoke_dispatch);
+  return builder.run([] {
+    return config::to_host_context(config::build_app_context(config::page_assets()));
+  });
+}
+
+int app_main(int argc, char** argv) { return run(argc, argv); }
+
+}  // namespace sigilbox

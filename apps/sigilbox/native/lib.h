@@ -1,0 +1,42 @@
+#pragma once
+// sigilbox's start-up: the host with its plug-ins, the managed WebSocketManager, the
+// setup and window-event hooks, the command dispatcher, the view option and what a
+// second launch does.
+
+#include <string>
+#include <vector>
+
+#include "host/app.h"
+#include "websocket_manager.h"
+
+namespace sigilbox {
+
+// The program's main function: run, and its exit code (101 for a fatal start-up
+// failure, 0 for a second launch handed to the running instance and after a close).
+int app_main(int argc, char** argv);
+int run(int argc, char** argv);
+
+// The start-up view option "--korvo-view=<value>": the first argument with the prefix
+// decides.
+struct ViewOption {
+  enum class Kind { none, create_certificate, unsupported };
+  Kind kind = Kind::none;
+  std::string value;  // the text after the prefix
+  bool operator==(const ViewOption&) const = default;
+};
+inline constexpr std::string_view kViewPrefix = "--korvo-view=";
+ViewOption parse_view_option(const std::vector<std::string>& args);
+
+// Opens the view the arguments ask for; "Unsupported Sigilbox view: <value>" on
+// standard error for a value it does not know.
+void handle_view_args(host::AppHandle app, const std::vector<std::string>& args);
+
+// Hooks, as run() installs them.
+korvo::Result<void> on_setup(host::App& app, WebSocketManager manager);
+
+void on_second_instance(host::AppHandle app, std::vector<std::string> args, std::string cwd);
+
+// Closes the event socket (3 seconds at most), then ends the program with code 0.
+host::Task<void> main_close_task(host::AppHandle app, WebSocketManager manager);
+
+}  // namespace sigilbox

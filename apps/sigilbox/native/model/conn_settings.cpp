@@ -1,0 +1,98 @@
+#include "model/conn_settings.h"
+
+#include <mutex>
+#include <shared_mutex>
+
+#include "korvo/profile/profile.h"
+#include "korvo/service/files.h"
+
+namespace sigilbox {
+namespace {
+
+struct Store {
+  std::mutex fill_mu;  // the first fill runs once; later users wait for it
+  bool filled = false;
+  std::shared_mutex mu;
+  ConnConfig settings;
+  std::function<std::optional<std::string>()> lookup = [] { return korvo::profile::home_from_passwd(); };
+};
+
+Store& store() {
+  static Store s;
+  return s;
+}
+
+std::function<std::optional<std::string>()> current_lookup() {
+  std::lock_guard lock(store().fill_mu);
+  return store().lookup;
+}
+
+void fill_once() {
+  Store& s = store();
+  std::lock_guard lock(s.fill_mu);
+  if (s.filled) return;
+  ConnConfig first = read_conn_config(s.lookup());
+  std::unique_lock write(s.mu);
+  s.settings = std::move(first);
+  s.filled = true;
+}
+
+}  // namespace
+
+korvo::Result<KorvoPathConfig> parse_korvo_path_config(std::string_view text) {
+  return korvo::json::from_text<KorvoPathConfig>(text);
+}
+
+korvo::Result<ConnConfig> parse_conn_config(std::string_view text) { return korvo::json::from_text<ConnConfig>(text); }
+
+ConnConfig read_conn_config(const std::optional<std::string>& home_dir) {
+  const std::string home = home_dir.value_or(".");
+  std::string data_dir = korvo::service::default_data_dir(home);
+  if (auto text = korvo::service::read_text_file(korvo::service::path_config_file(home))) {
+    if (auto config = parse_korvo_path_config(*text)) data_dir = std::move(config->url);
+  }
+  auto text = korvo::service::read_text_file(korvo::service::conn_json_file(data_dir));
+  if (!text) return ConnConfig{};
+  auto conn = parse_conn_config(*text);
+  if (!conn) return ConnConfig{};
+  return std::move(conn).value();
+}
+
+ConnConfig read_conn_config() { return read_conn_config(current_lookup()()); }
+
+ConnConfig conn_config() {
+  fill_once();
+  std::shared_lock read(store().mu);
+  return store().settings;
+}
+
+ConnConfig load_conn_config() {
+  ConnConfig fresh = read_conn_config();
+  fill_once();
+  std::unique_lock write(store().mu);
+  store().settings = fresh;
+  return fresh;
+}
+
+korvo::Result<std::string> websocket_url() {
+  ConnConfig settings = conn_config();
+  if (!settings.token) return korvo::error("Token not found in conn.json");
+  return korvo::service::events_url(settings.port, *settings.token);
+}
+
+std::string display_url(std::string_view url) {
+  auto q = url.find('?');
+  if (q == std::string_view::npos) return std::string(url);
+  return std::string(url.substr(0, q)) + "?token=***";
+}
+
+void set_profile_folder_lookup(std::function<std::optional<std::string>()> lookup) {
+  Store& s = store();
+  std::lock_guard lock(s.fill_mu);
+  s.lookup = std::move(lookup);
+  s.filled = false;
+  std::unique_lock write(s.mu);
+  s.settings = ConnConfig{};
+}
+
+}  // namespace sigilbox
