@@ -15,13 +15,24 @@ namespace host::plugins {
 namespace {
 // libnotify keeps process-wide state; one notification at a time.
 std::mutex notify_mu;
+
+std::string markup_escaped(const std::string& text) {
+  gchar* escaped = g_markup_escape_text(text.c_str(), -1);
+  std::string out(escaped);
+  g_free(escaped);
+  return out;
+}
 }  // namespace
 
 korvo::Result<void> detail::show_notification(const std::string& app_name, const std::string& title, const std::string& body) {
   std::lock_guard lock(notify_mu);
   if (!notify_is_initted() && !notify_init(app_name.empty() ? "korvo" : app_name.c_str()))
     return korvo::error("the notification library could not be initialised");
-  NotifyNotification* n = notify_notification_new(title.c_str(), body.empty() ? nullptr : body.c_str(), nullptr);
+  // Notification servers read the texts as markup: "<" and "&" are shown, never parsed.
+  const std::string shown_title = markup_escaped(title);
+  const std::string shown_body = markup_escaped(body);
+  NotifyNotification* n =
+      notify_notification_new(shown_title.c_str(), shown_body.empty() ? nullptr : shown_body.c_str(), nullptr);
   GError* err = nullptr;
   bool shown = notify_notification_show(n, &err);
   g_object_unref(n);
