@@ -1,7 +1,8 @@
-// sdk-service-sim --home DIR [--port N]
+// sdk-service-sim --home DIR [--port N] [--generation-delay MS]
 //
 // Runs the demo SDK service on 127.0.0.1 until SIGINT or SIGTERM: writes the path
 // config and conn.json below DIR, then prints the port it listens on as one line.
+// --generation-delay: how long the two certificate generation requests take to answer.
 
 #include <pthread.h>
 #include <signal.h>
@@ -18,11 +19,12 @@
 
 namespace {
 
-constexpr std::string_view kUsage = "usage: sdk-service-sim --home DIR [--port N]";
+constexpr std::string_view kUsage = "usage: sdk-service-sim --home DIR [--port N] [--generation-delay MS]";
 
 struct Arguments {
   std::string home;
   std::uint16_t port = 0;
+  std::uint16_t generation_delay_ms = 0;
 };
 
 std::optional<std::uint16_t> parse_port(std::string_view text) {
@@ -48,6 +50,10 @@ std::optional<Arguments> parse_arguments(int argc, char** argv) {
       const auto port = parse_port(value);
       if (!port) return std::nullopt;
       args.port = *port;
+    } else if (flag == "--generation-delay") {
+      const auto ms = parse_port(value);  // the same 0..65535 number
+      if (!ms) return std::nullopt;
+      args.generation_delay_ms = *ms;
     } else {
       return std::nullopt;
     }
@@ -82,7 +88,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::unique_ptr<sim::Server> server = std::move(started).value();
-  sim::DemoService demo(server->data_dir().string());
+  sim::DemoOptions demo_options;
+  demo_options.generation_delay = std::chrono::milliseconds(args->generation_delay_ms);
+  sim::DemoService demo(server->data_dir().string(), demo_options);
   demo.attach(*server);
 
   std::cout << server->port() << std::endl;

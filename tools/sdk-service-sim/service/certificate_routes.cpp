@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <thread>
 #include <variant>
 
 #include "service/demo_internal.h"
@@ -70,20 +71,33 @@ std::optional<Answer> open_key_store(const DemoState& s, const std::string& path
   return std::nullopt;
 }
 
+// A certificate description as the service hands it out: besides the subject, who
+// verified it, its department and its expiry date (the date part of `validTo`).
+json for_display(json info) {
+  const auto text = [&](const char* key) { return text_of(info, key).value_or(""); };
+  info["verifiedBy"] = text("issuer");
+  info["department"] = text("organizationalUnit");
+  info["expiresOn"] = text("validTo").substr(0, 10);
+  return info;
+}
+
 // The certificate description of a key store path, as far as the service knows it.
 json describe(const DemoState& s, const std::string& path) {
-  if (auto it = s.key_stores.find(path); it != s.key_stores.end()) return it->second.info;
-  return {{"commonName", std::filesystem::path(path).stem().string()},
-          {"issuer", kDeveloperCa},
-          {"keyFileLocation", path}};
+  if (auto it = s.key_stores.find(path); it != s.key_stores.end()) return for_display(it->second.info);
+  return for_display({{"commonName", std::filesystem::path(path).stem().string()},
+                      {"issuer", kDeveloperCa},
+                      {"keyFileLocation", path}});
 }
 
 std::optional<std::string> profile_name(const Call& call) { return text_of(call.body, "profileName"); }
 
 Answer missing(const char* what) { return refuse(400, std::string("`") + what + "` is required"); }
 
+// With no profile left, profiles.xml holds no profile element, which the service reads
+// as a broken file.
 Answer get_profiles(Impl& impl, const Call&) {
   std::lock_guard lock(impl.mu);
+  if (impl.state.profiles.empty()) return refuse(500, "Invalid profiles.xml structure");
   json profiles = json::array();
   for (const Profile& p : impl.state.profiles) {
     json entry = {{"name", p.name},
@@ -174,7 +188,7 @@ std::variant<json, Answer> open_from_body(Impl& impl, const Call& call, const ch
 Answer certificate_infos(Impl& impl, const Call& call) {
   auto opened = open_from_body(impl, call, "certificatePath");
   if (auto* refused = std::get_if<Answer>(&opened)) return *refused;
-  return success("Certificate read", {{"certInfo", std::get<json>(opened)}});
+  return success("Certificate read", {{"certInfo", for_display(std::get<json>(opened))}});
 }
 
 Answer validate_key_file(Impl& impl, const Call& call) {
@@ -192,7 +206,7 @@ Answer add_key_file(Impl& impl, const Call& call) {
     if (auto refused = open_key_store(s, *path, password, info)) return *refused;
     if (!s.key_stores.count(*path)) s.key_stores[*path] = KeyStore{info, password_digest(password)};
     p.distributor2 = *path;
-    return success("Distribution key file added", {{"certificateInfo", info}});
+    return success("Distribution key file added", {{"certificateInfo", for_display(info)}});
   });
 }
 
@@ -270,7 +284,13 @@ json subject_info(const json& body, const std::string& common_name, const char* 
           {"validTo", "2036-12-31T23:59:59Z"}};
 }
 
+// A generation may wait for a person in a browser: the answer comes after the delay.
+void generation_pause(const Impl& impl) {
+  if (impl.options.generation_delay.count() > 0) std::this_thread::sleep_for(impl.options.generation_delay);
+}
+
 Answer generate_korvo(Impl& impl, const Call& call) {
+  generation_pause(impl);
   const auto name = profile_name(call);
   const auto common_name = text_of(call.body, "commonName");
   const auto password = text_of(call.body, "authorPassword");
@@ -292,6 +312,7 @@ Answer generate_korvo(Impl& impl, const Call& call) {
 }
 
 Answer generate_brevane(Impl& impl, const Call& call) {
+  generation_pause(impl);
   const auto name = profile_name(call);
   const auto type = text_of(call.body, "certificateType");
   const auto password = text_of(call.body, "password");
@@ -354,25 +375,32 @@ Answer add_profile(Impl& impl, const Call& call) {
   return success("Profile " + *name + " added");
 }
 
+// Every certificate request needs the SDK data path.
+template <Handler H>
+Answer configured(Impl& impl, const Call& call) {
+  if (!impl.options.data_path_configured) return refuse(500, "Korvo SDK data path is not configured");
+  return H(impl, call);
+}
+
 }  // namespace
 
 const std::vector<Route>& certificate_routes() {
   static const std::vector<Route> routes = {
-      {"GET", {"getProfiles"}, get_profiles},
-      {"GET", {"getDuidList"}, get_duid_list},
-      {"POST", {"setActiveProfile"}, set_active},
-      {"POST", {"getSelectedProfileCertificateInfos"}, profile_infos},
-      {"POST", {"deleteCertificateProfile"}, delete_profile},
-      {"POST", {"deleteDistributorKey1"}, delete_distributor_key1},
-      {"POST", {"deleteDistributionKeyFile2"}, delete_distribution_key2},
-      {"POST", {"getCertificateInfos"}, certificate_infos},
-      {"POST", {"validateDistributionKeyFile"}, validate_key_file},
-      {"POST", {"addDistributionKeyFile"}, add_key_file},
-      {"POST", {"selectKorvoDistributor"}, select_distributor},
-      {"POST", {"importCertificate"}, import_certificate},
-      {"POST", {"addProfile"}, add_profile},
-      {"POST", {"generateKorvoCert"}, generate_korvo},
-      {"POST", {"generateBrevaneCert"}, generate_brevane},
+      {"GET", {"getProfiles"}, configured<get_profiles>},
+      {"GET", {"getDuidList"}, configured<get_duid_list>},
+      {"POST", {"setActiveProfile"}, configured<set_active>},
+      {"POST", {"getSelectedProfileCertificateInfos"}, configured<profile_infos>},
+      {"POST", {"deleteCertificateProfile"}, configured<delete_profile>},
+      {"POST", {"deleteDistributorKey1"}, configured<delete_distributor_key1>},
+      {"POST", {"deleteDistributionKeyFile2"}, configured<delete_distribution_key2>},
+      {"POST", {"getCertificateInfos"}, configured<certificate_infos>},
+      {"POST", {"validateDistributionKeyFile"}, configured<validate_key_file>},
+      {"POST", {"addDistributionKeyFile"}, configured<add_key_file>},
+      {"POST", {"selectKorvoDistributor"}, configured<select_distributor>},
+      {"POST", {"importCertificate"}, configured<import_certificate>},
+      {"POST", {"addProfile"}, configured<add_profile>},
+      {"POST", {"generateKorvoCert"}, configured<generate_korvo>},
+      {"POST", {"generateBrevaneCert"}, configured<generate_brevane>},
   };
   return routes;
 }

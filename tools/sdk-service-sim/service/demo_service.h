@@ -36,6 +36,10 @@ struct DemoOptions {
   // follow the first one (progress 0, then evenly up to 100).
   std::chrono::milliseconds step_interval{150};
   int steps = 10;
+  // How long the two certificate generation requests take before they answer.
+  std::chrono::milliseconds generation_delay{0};
+  // Off: every certificate request answers that the SDK data path is not configured.
+  bool data_path_configured = true;
 };
 
 class DemoService {

@@ -385,4 +385,44 @@ TEST_F(DemoServiceTest, ProfileDeletionAndKeyRemovalMoveTheRightThings) {
   EXPECT_EQ(call("POST", "/api/v1/deleteDistributorKey1", json{{"profileName", "tv-release"}}).status, 409);
 }
 
+TEST_F(DemoServiceTest, CertificateInfoCarriesWhatTheFrontEndShows) {
+  const json author = call("POST", "/api/v1/getSelectedProfileCertificateInfos",
+                           json{{"profileName", "demo-korvo"}}).body["authorCertInfo"];
+  EXPECT_EQ(author["verifiedBy"], "Korvo Developer CA");
+  EXPECT_EQ(author["department"], "Mobile");
+  EXPECT_EQ(author["expiresOn"], "2031-06-30");
+  const json read = call("POST", "/api/v1/getCertificateInfos",
+                         json{{"certificatePath", "/tmp/mine.p12"}, {"password", "x"}}).body["certInfo"];
+  EXPECT_EQ(read["verifiedBy"], "Korvo Developer CA");
+  EXPECT_EQ(read["expiresOn"], "2031-12-31");
+}
+
+TEST_F(DemoServiceTest, NoProfileLeftReadsAsABrokenProfilesFile) {
+  for (const char* name : {"demo-korvo", "tv-release"})
+    EXPECT_EQ(call("POST", "/api/v1/deleteCertificateProfile", json{{"profileName", name}}).status, 200);
+  const Answer empty = call("GET", "/api/v1/getProfiles");
+  EXPECT_EQ(empty.body["status"], "error");
+  EXPECT_EQ(empty.body["message"], "Invalid profiles.xml structure");
+}
+
+TEST(DemoServiceOptions, UnconfiguredDataPathAndSlowGeneration) {
+  sim::DemoOptions unconfigured;
+  unconfigured.data_path_configured = false;
+  sim::DemoService off("/home/dev/.korvo-data", unconfigured);
+  for (const char* target : {"/api/v1/getProfiles", "/api/v1/getDuidList"}) {
+    const sim::Reply reply = off.handle(sim::Request{"GET", target, {}, ""});
+    EXPECT_EQ(json::parse(reply.body)["message"], "Korvo SDK data path is not configured") << target;
+  }
+
+  sim::DemoOptions slow;
+  slow.generation_delay = std::chrono::milliseconds(200);
+  sim::DemoService demo("/home/dev/.korvo-data", slow);
+  const auto started = std::chrono::steady_clock::now();
+  const sim::Reply reply = demo.handle(sim::Request{
+      "POST", "/api/v1/generateBrevaneCert", {},
+      json{{"profileName", "p"}, {"certificateType", "distributor"}, {"password", "pw"}}.dump()});
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200));
+  EXPECT_EQ(json::parse(reply.body)["status"], "success");
+}
+
 }  // namespace
