@@ -257,9 +257,16 @@ class PluginsE2E(unittest.TestCase):
         time.sleep(0.3)
         self.assertEqual(self.seam()["urls"][before:], ["https://docs.example.org/guide"])
 
-    def test_http_without_scope_refuses_every_url(self):
+    def test_http_refuses_urls_outside_its_scope(self):
         self.assertEqual(self.page("plugins.http.fetch('http://127.0.0.1:9/x')"),
                          {"err": "URL not allowed by scope: http://127.0.0.1:9/x"})
+
+    def test_a_throwing_command_rejects_its_call_and_the_program_goes_on(self):
+        url = "http://127.0.0.1:1/x"
+        got = self.call("plugin:http|fetch", {"clientConfig": {"url": url, "method": 5}})
+        self.assertIn("type must be string, but is number", got.get("err", ""), got)
+        self.assertIsInstance(self.call("plugin:http|fetch", {"clientConfig": {"url": url, "method": "GET"}})["ok"], int)
+        self.assertTrue(self.wd.run("return window.pageReady === true"))
 
     def test_notification_without_a_service_is_a_failure_line(self):
         got = self.page("plugins.notification.sendNotification({ title: 'Korvo', body: 'done' })")

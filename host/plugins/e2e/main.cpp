@@ -55,6 +55,9 @@ std::shared_ptr<const host::acl::Authority> authority() {
   host::acl::Scope urls;
   for (const char* u : {"mailto:*", "tel:*", "http://*", "https://*"}) urls.allow.push_back({{"url", u}});
   g.feature_scopes["opener"] = urls;
+  host::acl::Scope fetchable;  // a port nothing listens on
+  fetchable.allow.push_back({{"url", "http://127.0.0.1:1/*"}});
+  g.feature_scopes["http"] = fetchable;
   return std::make_shared<host::acl::Authority>(host::acl::PermissionCatalog{}, std::move(g));
 }
 
