@@ -19,6 +19,7 @@
 
 #include "bench_relay_assets.h"
 #include "core/server.h"
+#include "frames.h"
 #include "host/app.h"
 #include "websocket.h"
 
@@ -75,10 +76,6 @@ bool dispatch(host::Invocation& inv) {
   return true;
 }
 
-std::string frame(int seq) {
-  return R"({"processId":")" + std::to_string(seq) + R"(","payload":{"progress":)" + std::to_string(seq) + "}}";
-}
-
 // Pushes `n` frames through `service`, `spacing` apart, into a page armed for them.
 void run_frames(benchmark::State& state, sim::Server& service, std::string page_url, int n,
                 std::chrono::microseconds spacing) {
@@ -97,7 +94,7 @@ void run_frames(benchmark::State& state, sim::Server& service, std::string page_
     for (int i = 0; i < n; ++i) {
       if (timed) std::this_thread::sleep_until(t0 + i * spacing);
       pushed[i] = std::chrono::steady_clock::now();
-      service.push_text(frame(i));
+      service.push_text(bench::progress_frame(i));
     }
     if (!report.wait(&Report::done, 60s)) return state.SkipWithError("frames were lost");
     if (!report.ok) return state.SkipWithError("frames arrived out of order");

@@ -43,7 +43,7 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "profile.h"
 
 namespace {
 
@@ -64,51 +64,6 @@ Display* display = nullptr;
 std::map<std::string, std::vector<double>> mapped, samples;
 
 int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
-
-// A temporary home folder with its own password database entry.
-class Profile {
- public:
-  explicit Profile(const std::string& name) {
-    std::string pattern = (fs::temp_directory_path() / ("startup-" + name + "-XXXXXX")).string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
-    dir_ = pattern;
-    std::ofstream(dir_ / "passwd") << "tester:x:" << getuid() << ":" << getgid() << ":tester:" << dir_.string()
-                                   << ":/bin/sh\n";
-    std::ofstream(dir_ / "group") << "tester:x:" << getgid() << ":\n";
-  }
-  ~Profile() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  Profile(const Profile&) = delete;
-  Profile& operator=(const Profile&) = delete;
-
-  // This process's environment with the profile's folders in place of the user's.
-  std::vector<std::string> environment(int launch) const {
-    const fs::path runtime = dir_ / ("run-" + std::to_string(launch));
-    fs::create_directories(runtime);
-    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
-    static constexpr const char* kReplaced[] = {"HOME=", "XDG_", "LD_PRELOAD=", "NSS_WRAPPER_"};
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      const std::string_view var = *e;
-      if (std::none_of(std::begin(kReplaced), std::end(kReplaced), [&](const char* p) { return var.starts_with(p); }))
-        env.emplace_back(var);
-    }
-    env.push_back("HOME=" + dir_.string());
-    env.push_back("XDG_RUNTIME_DIR=" + runtime.string());
-    env.push_back("XDG_CONFIG_HOME=" + (dir_ / "config").string());
-    env.push_back("XDG_DATA_HOME=" + (dir_ / "data").string());
-    env.push_back("XDG_CACHE_HOME=" + (dir_ / "cache").string());
-    env.push_back("LD_PRELOAD=libnss_wrapper.so");
-    env.push_back("NSS_WRAPPER_PASSWD=" + (dir_ / "passwd").string());
-    env.push_back("NSS_WRAPPER_GROUP=" + (dir_ / "group").string());
-    return env;
-  }
-
- private:
-  fs::path dir_;
-};
 
 std::optional<pid_t> pid_of(Window w) {
   static const Atom wm_pid = XInternAtom(display, "_NET_WM_PID", False);
@@ -171,7 +126,7 @@ struct Launch {
 
 // Times from starting the program to the mapping and the first paint of its
 // window, or nothing when it did not paint within the limit.
-std::optional<Launch> launch(const Program& program, const Profile& profile, int n) {
+std::optional<Launch> launch(const Program& program, const bench::Profile& profile, int n) {
   std::vector<std::string> env = profile.environment(n);
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
@@ -225,7 +180,7 @@ double median(std::vector<double> v) {
 }
 
 void BM_Startup(benchmark::State& state, Program program) {
-  Profile profile(program.name);
+  bench::Profile profile(std::string("startup-") + program.name);
   int n = 0;
   if (!launch(program, profile, n++)) return state.SkipWithError("window main was not painted within 30 s");
   for (auto _ : state) {
