@@ -1,0 +1,405 @@
+#!/usr/bin/env python3
+"""End-to-end tests of sigilbox's page: the real program under Xvfb with a
+window manager, driven through WebKitWebDriver, against the demo SDK service.
+
+    e2e_test.py --app PATH --service PATH --driver PATH --harness DIR --screenshots DIR
+
+DIR of --harness holds the host's WebDriver client, used as it is. Each session
+gets a temporary profile folder: HOME points at it, and nss_wrapper makes the
+password database name it as the home directory, so the real one is never read.
+"""
+
+import argparse
+import http.server
+import importlib.util
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+import urllib.request
+
+OPTS = None
+WebDriver = None  # from the host's harness, loaded in main()
+ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
+
+INVOKE = """
+window.__HOST_INTERNALS__.invoke(arguments[0], arguments[1]).then(
+  (v) => done({ ok: v }), (e) => done({ err: e }));
+"""
+
+# Rows of the profile table: name and whether its badge marks it active.
+ROWS = """
+return [...document.querySelectorAll('[data-testid^="row-"]')].map((r) => [
+  r.dataset.testid.slice(4), !!r.querySelector('[aria-label="Active profile"]')]);
+"""
+
+
+class SlowService:
+    """Stands between the program and the service and holds the answers of the
+    certificate generation for `delay` seconds; counts the requests it passed."""
+
+    def __init__(self, target_port, delay):
+        self.requests = []
+        outer = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                self.forward(None)
+
+            def do_POST(self):
+                self.forward(self.rfile.read(int(self.headers.get("Content-Length", 0))))
+
+            def forward(self, body):
+                outer.requests.append(self.path)
+                if "generate" in self.path:
+                    time.sleep(delay)
+                req = urllib.request.Request(f"http://127.0.0.1:{target_port}{self.path}", data=body,
+                                             method=self.command, headers={"Content-Type": "application/json"})
+                try:
+                    with urllib.request.urlopen(req, timeout=30) as r:
+                        status, answer = r.status, r.read()
+                except urllib.error.HTTPError as e:
+                    status, answer = e.code, e.read()
+                self.send_response(status)
+                self.send_header("Content-Type", "application/json")
+                self.send_header("Content-Length", str(len(answer)))
+                self.end_headers()
+                self.wfile.write(answer)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.port = self.server.server_address[1]
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.server.shutdown()
+
+
+class Session:
+    """One sigilbox in a profile folder of its own, optionally with the service."""
+
+    def __init__(self, with_service=True, slow_generation=None):
+        self.tmp = tempfile.mkdtemp(prefix="sigilbox-ui-e2e-")
+        os.mkdir(os.path.join(self.tmp, "run"), 0o700)
+        self.service = None
+        self.slow = None
+        if with_service:
+            self.start_service()
+        if slow_generation:
+            self.slow = SlowService(self.port, slow_generation)
+            conn = os.path.join(self.tmp, ".korvo-data", "server", "conn.json")
+            with open(conn) as f:
+                record = json.load(f)
+            record["port"] = self.slow.port
+            with open(conn, "w") as f:
+                json.dump(record, f)
+        passwd = os.path.join(self.tmp, "passwd")
+        group = os.path.join(self.tmp, "group")
+        with open(passwd, "w") as f:
+            f.write(f"tester:x:{os.getuid()}:{os.getgid()}:tester:{self.tmp}:/bin/sh\n")
+        with open(group, "w") as f:
+            f.write(f"tester:x:{os.getgid()}:\n")
+        launcher = os.path.join(self.tmp, "sigilbox.sh")
+        with open(launcher, "w") as f:
+            f.write("#!/bin/sh\n"
+                    f"exec env LD_PRELOAD=libnss_wrapper.so NSS_WRAPPER_PASSWD='{passwd}' "
+                    f"NSS_WRAPPER_GROUP='{group}' '{OPTS.app}' \"$@\" >>'{self.tmp}/out.txt' 2>>'{self.tmp}/err.txt'\n")
+        os.chmod(launcher, 0o755)
+        env = dict(os.environ, HOME=self.tmp, XDG_RUNTIME_DIR=os.path.join(self.tmp, "run"),
+                   XDG_CONFIG_HOME=os.path.join(self.tmp, "config"), XDG_DATA_HOME=os.path.join(self.tmp, "data"),
+                   XDG_CACHE_HOME=os.path.join(self.tmp, "cache"))
+        self.wd = WebDriver(OPTS.driver, launcher, env)
+        self.main = self.wd.handles()[0]
+        assert self.wd.wait_for("return document.readyState === 'complete' && !!window.__HOST_INTERNALS__", 30), \
+            "window main did not load its page"
+
+    def start_service(self):
+        self.service = subprocess.Popen([OPTS.service, "--home", self.tmp], stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL, text=True)
+        self.port = int(self.service.stdout.readline())
+
+    def invoke(self, cmd, args=None):
+        return self.wd.run_async(INVOKE, cmd, {} if args is None else args)
+
+    def close(self):
+        self.wd.quit()
+        if self.slow:
+            self.slow.close()
+        if self.service:
+            self.service.terminate()
+            self.service.wait(10)
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+class PageTest(unittest.TestCase):
+    """What a person does with the page: find, click and type through the driver."""
+
+    s = None
+
+    def find(self, selector, timeout=10):
+        using = "xpath" if selector.startswith("/") else "css selector"
+        deadline = time.time() + timeout
+        while True:
+            try:
+                return self.s.wd.s("POST", "/element", {"using": using, "value": selector})[ELEMENT]
+            except RuntimeError:
+                if time.time() > deadline:
+                    self.fail(f"nothing matches {selector}")
+                time.sleep(0.05)
+
+    def click(self, selector):
+        self.s.wd.s("POST", f"/element/{self.find(selector)}/click", {})
+
+    def button(self, text):
+        self.click(f"//button[normalize-space()='{text}']")
+
+    def type(self, selector, text):
+        self.s.wd.s("POST", f"/element/{self.find(selector)}/value", {"text": text})
+
+    def wait(self, script, what, timeout=15):
+        self.assertTrue(self.s.wd.wait_for(script, timeout), what)
+
+    def wait_text(self, text, timeout=15):
+        self.wait(f"return document.body.innerText.includes({json.dumps(text)})", f"no {text!r} on the page", timeout)
+
+    def shot(self, name):
+        os.makedirs(OPTS.screenshots, exist_ok=True)
+        self.s.wd.screenshot(os.path.join(OPTS.screenshots, name + ".png"))
+
+    def rows(self):
+        return self.s.wd.run(ROWS)
+
+    def wait_rows(self, expected, timeout=15):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if self.rows() == expected:
+                return
+            time.sleep(0.05)
+        self.assertEqual(self.rows(), expected)
+
+    def service_profiles(self):
+        data = self.s.invoke("get_profiles")["ok"]["data"]
+        return [p["name"] for p in data["profiles"]], data["activeProfile"]
+
+    def open_creation_window(self):
+        before = set(self.s.wd.handles())
+        self.button("Create a new Certificate")
+        handle = self.s.wd.new_handle(before)
+        self.wait("return !!document.querySelector('[data-testid=dim-overlay]')", "main is not dimmed")
+        self.s.wd.switch(handle)
+        self.wait("return location.pathname === '/create' && !!document.getElementById('pname')",
+                  "the creation window did not show the wizard")
+        return handle
+
+    def fill_profile_and_author(self, name, kind):
+        self.type("#pname", name)
+        self.click(f"[aria-label='{kind}']")
+        self.button("Next")
+        self.type("input[aria-label='Author name']", "Demo Author")
+        self.type("input[aria-label='Password']", "Abcd1234")
+        self.type("input[aria-label='Confirm PW']", "Abcd1234")
+        self.button("Next")
+        self.wait_text("Distributor details")
+
+    def finish(self, handle):
+        """OK in the result view closes the window and gives "main" back."""
+        try:
+            self.button("OK")
+        except RuntimeError as e:
+            # The window may be gone before the driver has answered the click.
+            if "no such window" not in str(e):
+                raise
+        deadline = time.time() + 10
+        while handle in self.s.wd.handles() and time.time() < deadline:
+            time.sleep(0.05)
+        self.assertNotIn(handle, self.s.wd.handles())
+        self.s.wd.switch(self.s.main)
+        self.wait("return !document.querySelector('[data-testid=dim-overlay]')", "main stayed dimmed")
+
+
+class MainWindow(PageTest):
+    @classmethod
+    def setUpClass(cls):
+        cls.s = Session()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.s.close()
+
+    def test_a_profiles_listed_with_the_active_one_marked(self):
+        self.wait_rows([["demo-korvo", True], ["tv-release", False]])
+        self.wait_text("Verified By : Korvo Developer CA")
+        self.shot("main-profiles")
+
+    def test_b_activating_a_profile(self):
+        self.click("[data-testid='badge-tv-release']")
+        self.wait_rows([["demo-korvo", False], ["tv-release", True]])
+        self.assertEqual(self.service_profiles()[1], "tv-release")
+        self.shot("main-activated")
+
+    def test_c_deleting_the_first_of_two_distribution_keys(self):
+        self.wait_text("Identity : Korvo Platform Distributor")
+        self.click("[aria-label='More actions for the distribution key1']")
+        self.click("//*[@role='menuitem'][normalize-space()='Delete']")
+        self.wait_text('Are you sure you want to delete the distribution key1 for profile "tv-release"?')
+        self.shot("main-delete-key-confirm")
+        self.button("Delete")
+        # The second key moves up; the second panel offers to add one again.
+        self.wait("return !document.querySelector('[aria-label^=\"More actions\"]')", "the key menus stayed")
+        panel1 = self.s.wd.run("return document.querySelector('[data-testid=\"panel-Distribution Key file1\"]').innerText")
+        self.assertIn("Identity : Korvo Platform Distributor", panel1)
+        self.wait_text("Add a distribution Key file")
+        self.shot("main-key-deleted")
+
+    def test_d_deleting_the_active_profile(self):
+        self.click("[aria-label='Delete tv-release']")
+        self.wait_text('Are you sure you want to delete the certificate profile "tv-release"?')
+        self.shot("main-delete-confirm")
+        self.button("Delete")
+        self.wait_rows([["demo-korvo", True]])
+        self.assertEqual(self.service_profiles(), (["demo-korvo"], "demo-korvo"))
+        self.shot("main-deleted")
+
+
+class Creation(PageTest):
+    @classmethod
+    def setUpClass(cls):
+        cls.s = Session()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.s.close()
+
+    def test_a_korvo_profile_created_listed_and_active(self):
+        self.wait_rows([["demo-korvo", True], ["tv-release", False]])
+        handle = self.open_creation_window()
+        self.s.wd.switch(self.s.main)
+        self.shot("create-main-dimmed")
+        self.s.wd.switch(handle)
+        self.fill_profile_and_author("  korvo   new ", "Korvo")
+        self.shot("create-korvo-distributor")
+        self.button("Create")
+        self.wait_text("The new certificate profile has been successfully created")
+        self.shot("create-korvo-done")
+        self.finish(handle)
+        self.wait_rows([["demo-korvo", False], ["tv-release", False], ["korvo new", True]])
+        self.assertEqual(self.service_profiles(), (["demo-korvo", "tv-release", "korvo new"], "korvo new"))
+        self.shot("create-korvo-listed")
+
+    def test_b_brevane_profile_created_listed_and_active(self):
+        handle = self.open_creation_window()
+        self.fill_profile_and_author("brevane new", "Brevane")
+        self.type("input[aria-label='Distributor password']", "Dist1234")
+        self.type("input[aria-label='Confirm distributor password']", "Dist1234")
+        self.click("//label[contains(., 'Add individual DUIDs')]")
+        self.find("input[aria-label='DUID 1']")
+        self.click("[aria-label='Select DUID 1']")
+        self.shot("create-brevane-duids")
+        self.button("Create")
+        self.wait_text('The Brevane certificate profile "brevane new" has been created successfully')
+        self.shot("create-brevane-done")
+        self.finish(handle)
+        self.wait_rows([["demo-korvo", False], ["tv-release", False], ["korvo new", False], ["brevane new", True]])
+        self.assertEqual(self.service_profiles()[1], "brevane new")
+
+    def test_c_reverting_after_a_deletion_keeps_the_active_profile(self):
+        # The creation window numbers its own list: after this deletion every
+        # profile there has another position than in "main".
+        self.click("[aria-label='Delete demo-korvo']")
+        self.button("Delete")
+        self.wait_rows([["tv-release", False], ["korvo new", False], ["brevane new", True]])
+        handle = self.open_creation_window()
+        self.fill_profile_and_author("korvo two", "Korvo")
+        self.button("Create")
+        self.wait_text("Set the new profile as active")
+        self.click("//label[contains(., 'Set the new profile as active')]")
+        self.shot("create-keep-active-unticked")
+        self.finish(handle)
+        self.wait_rows([["tv-release", False], ["korvo new", False], ["brevane new", True], ["korvo two", False]])
+        self.assertEqual(self.service_profiles()[1], "brevane new")
+
+
+class SlowCreation(PageTest):
+    @classmethod
+    def setUpClass(cls):
+        cls.s = Session(slow_generation=4)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.s.close()
+
+    def test_a_second_create_while_one_runs_does_nothing(self):
+        self.wait_rows([["demo-korvo", True], ["tv-release", False]])
+        handle = self.open_creation_window()
+        self.fill_profile_and_author("slow one", "Korvo")
+        self.button("Create")
+        self.wait_text("Creating an author certificate")
+        # Escape dismisses the waiting dialog; the creation goes on and Create stays refused.
+        self.s.wd.s("POST", "/actions", {"actions": [{"type": "key", "id": "k", "actions": [
+            {"type": "keyDown", "value": "\ue00c"}, {"type": "keyUp", "value": "\ue00c"}]}]})
+        self.wait("return !document.body.innerText.includes('Creating an author certificate')", "the dialog stayed")
+        self.assertTrue(self.s.wd.run("return [...document.querySelectorAll('button')]"
+                                      ".find((b) => b.textContent === 'Create').disabled"))
+        self.button("Create")
+        self.shot("create-second-refused")
+        deadline = time.time() + 15
+        while not any("addProfile" in r for r in self.s.slow.requests) and time.time() < deadline:
+            time.sleep(0.1)
+        time.sleep(0.5)
+        made = [r for r in self.s.slow.requests if "generate" in r or "addProfile" in r or "select" in r]
+        self.assertEqual(made, ["/api/v1/selectKorvoDistributor", "/api/v1/generateKorvoCert", "/api/v1/addProfile"])
+        self.s.wd.switch(self.s.main)
+        self.wait_rows([["demo-korvo", True], ["tv-release", False], ["slow one", False]])
+        self.s.wd.switch(handle)
+
+
+class ServerDown(PageTest):
+    def test_error_view_then_retry_once_the_service_runs(self):
+        self.__class__.s = Session(with_service=False)
+        try:
+            self.wait_text("Error loading certificates: Server is not running")
+            self.shot("main-server-down")
+            self.s.start_service()
+            self.button("Retry")
+            self.wait_rows([["demo-korvo", True], ["tv-release", False]], timeout=20)
+            self.shot("main-after-retry")
+        finally:
+            self.s.close()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    for name in ("--app", "--service", "--driver", "--harness", "--screenshots"):
+        parser.add_argument(name, required=True)
+    global OPTS, WebDriver
+    OPTS, rest = parser.parse_known_args()
+    OPTS.app = os.path.abspath(OPTS.app)
+    OPTS.service = os.path.abspath(OPTS.service)
+    if not os.environ.get("DISPLAY") and shutil.which("xvfb-run") and not os.environ.get("SIGILBOX_UI_E2E_XVFB"):
+        os.environ["SIGILBOX_UI_E2E_XVFB"] = "1"
+        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1600x1000x24", sys.executable] + sys.argv)
+    wm = None
+    if shutil.which("openbox"):
+        wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(0.5)
+    spec = importlib.util.spec_from_file_location("host_e2e", os.path.join(OPTS.harness, "e2e_test.py"))
+    harness = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(harness)
+    WebDriver = harness.WebDriver
+    try:
+        unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    finally:
+        if wm:
+            wm.terminate()
+            wm.wait(10)
+
+
+if __name__ == "__main__":
+    main()
