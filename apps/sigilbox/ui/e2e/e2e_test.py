@@ -10,6 +10,8 @@ password database name it as the home directory, so the real one is never read.
 """
 
 import argparse
+import ctypes
+import ctypes.util
 import http.server
 import importlib.util
 import json
@@ -80,6 +82,36 @@ class SlowService:
 
     def close(self):
         self.server.shutdown()
+
+
+class Keyboard:
+    """Real key presses through the X server (XTEST), for the desktop's own file dialog."""
+
+    def __init__(self):
+        self.x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        self.xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XStringToKeysym.restype = ctypes.c_ulong
+        self.x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.dpy = ctypes.c_void_p(self.x11.XOpenDisplay(None))
+
+    def press(self, keysym_name, shift=False):
+        code = self.x11.XKeysymToKeycode(self.dpy, self.x11.XStringToKeysym(keysym_name.encode()))
+        shift_code = self.x11.XKeysymToKeycode(self.dpy, self.x11.XStringToKeysym(b"Shift_L"))
+        if shift:
+            self.xtst.XTestFakeKeyEvent(self.dpy, shift_code, True, 0)
+        self.xtst.XTestFakeKeyEvent(self.dpy, code, True, 0)
+        self.xtst.XTestFakeKeyEvent(self.dpy, code, False, 0)
+        if shift:
+            self.xtst.XTestFakeKeyEvent(self.dpy, shift_code, False, 0)
+        self.x11.XFlush(self.dpy)
+        time.sleep(0.02)
+
+    def type(self, text):
+        names = {"/": ("slash", False), ".": ("period", False), "-": ("minus", False), "_": ("underscore", True)}
+        for ch in text:
+            name, shift = names.get(ch, (ch.lower(), ch.isupper()))
+            self.press(name, shift)
 
 
 class Session:
@@ -258,7 +290,37 @@ class MainWindow(PageTest):
         self.wait_text("Add a distribution Key file")
         self.shot("main-key-deleted")
 
-    def test_d_deleting_the_active_profile(self):
+    def test_d_adding_a_second_distribution_key_through_the_file_dialog(self):
+        key = os.path.join(self.s.tmp, "keys", "second.p12")
+        os.makedirs(os.path.dirname(key))
+        open(key, "wb").close()
+        self.click("[data-testid='row-demo-korvo']")
+        self.wait_text("Identity : Demo Developer")
+        self.button("Add a distribution Key file")
+        self.find("input[placeholder='Select distribution key file (.p12,.pfx)']")
+        self.button("Browse")
+        time.sleep(1.5)  # the desktop's file dialog opens and takes the keyboard
+        keyboard = Keyboard()
+        keyboard.type(key)
+        time.sleep(0.5)
+        keyboard.press("Return")
+        self.wait(f"return document.querySelector('input[aria-label=\"File Location\"]').value === {json.dumps(key)}",
+                  "the chosen file did not reach the dialog")
+        self.type("input[aria-label='Password']", "Second1234")
+        self.wait("return !document.evaluate(\"//button[normalize-space()='Add']\", document, null, 9, null)"
+                  ".singleNodeValue.disabled", "Add stayed disabled")
+        self.shot("main-add-key")
+        self.button("Add")
+        self.wait_text("Identity : second")
+        self.wait("return document.querySelectorAll('[aria-label^=\"More actions\"]').length === 2", "no key menus")
+        self.shot("main-key-added")
+        self.click("[aria-label='More actions for the distribution key2']")
+        self.click("//*[@role='menuitem'][normalize-space()='Delete']")
+        self.button("Delete")
+        self.wait("return !document.body.innerText.includes('Identity : second')", "the second key stayed")
+        self.wait_text("Add a distribution Key file")
+
+    def test_e_deleting_the_active_profile(self):
         self.click("[aria-label='Delete tv-release']")
         self.wait_text('Are you sure you want to delete the certificate profile "tv-release"?')
         self.shot("main-delete-confirm")
