@@ -74,22 +74,17 @@ class Driver {
     const int spawned = posix_spawn(&pid_, SOAK_DRIVER, &files, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&files);
     if (spawned != 0) throw std::runtime_error("cannot start " SOAK_DRIVER);
-    const auto limit = Clock::now() + 20s;
-    while (!call(korvo::net::Method::get, "/status", std::nullopt)) {
-      if (Clock::now() > limit) throw std::runtime_error("WebKitWebDriver did not answer");
-      std::this_thread::sleep_for(100ms);
+    if (auto session = open_session()) {
+      session_ = "/session/" + *session;
+      return;
     }
-    json caps = {{"capabilities",
-                  {{"alwaysMatch", {{"webkitgtk:browserOptions", {{"binary", SOAK_STOWLINE}, {"args", {"--automation"}}}}}}}}};
-    auto session = call(korvo::net::Method::post, "/session", caps);
-    if (!session || !session->contains("sessionId")) throw std::runtime_error("no WebDriver session");
-    session_ = "/session/" + (*session)["sessionId"].get<std::string>();
+    stop_driver();
+    throw std::runtime_error("WebKitWebDriver did not open a session");
   }
 
   ~Driver() {
-    if (!session_.empty()) (void)call(korvo::net::Method::del, session_, std::nullopt);
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
+    (void)call(korvo::net::Method::del, session_, std::nullopt);
+    stop_driver();
   }
 
   Driver(const Driver&) = delete;
@@ -126,6 +121,25 @@ class Driver {
     auto body = co_await response->json();
     if (!body || !body->is_object()) co_return std::nullopt;
     co_return body->value("value", json());
+  }
+
+  // The id of a new session that runs the program, once the driver answers.
+  std::optional<std::string> open_session() {
+    const auto limit = Clock::now() + 20s;
+    while (!call(korvo::net::Method::get, "/status", std::nullopt)) {
+      if (Clock::now() > limit) return std::nullopt;
+      std::this_thread::sleep_for(100ms);
+    }
+    json caps = {{"capabilities",
+                  {{"alwaysMatch", {{"webkitgtk:browserOptions", {{"binary", SOAK_STOWLINE}, {"args", {"--automation"}}}}}}}}};
+    auto session = call(korvo::net::Method::post, "/session", caps);
+    if (!session || !session->contains("sessionId") || !(*session)["sessionId"].is_string()) return std::nullopt;
+    return (*session)["sessionId"].get<std::string>();
+  }
+
+  void stop_driver() {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
   }
 
   std::optional<json> call(korvo::net::Method method, const std::string& path, std::optional<json> body) {
@@ -193,7 +207,8 @@ struct Run {
 
 void BM_RelaySoak(benchmark::State& state) {
   for (auto _ : state) {
-    if (auto added = run.driver->run_async(kListen); !added || *added != true) return state.SkipWithError("the listener could not be added");
+    if (auto added = run.driver->run_async(kListen); !added || *added != true)
+      return state.SkipWithError("the listener could not be added");
     int sent = 0;
     double pss_early = 0, anon_early = 0;
     const auto start = Clock::now();
@@ -201,22 +216,21 @@ void BM_RelaySoak(benchmark::State& state) {
       for (int i = 0; i < kRound; ++i) run.service->push_text(bench::progress_frame(sent++));
       if (!run.driver->wait_for("return window.soak.n >= " + std::to_string(sent), kRoundLimit))
         return state.SkipWithError("frames were lost");
-      if (sent == kEarly || sent == kLate) {
+      if (sent == kEarly) {
         std::this_thread::sleep_for(kSettle);
-        if (sent == kEarly) {
-          pss_early = rollup_mb(run.program, "Pss");
-          anon_early = rollup_mb(run.program, "Pss_Anon");
-        }
+        pss_early = rollup_mb(run.program, "Pss");
+        anon_early = rollup_mb(run.program, "Pss_Anon");
       }
     }
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     auto check = run.driver->run("return window.soak.bad === 0 && window.soak.n === " + std::to_string(kLate));
     if (!check || *check != true) return state.SkipWithError("frames arrived out of order or twice");
+    std::this_thread::sleep_for(kSettle);
     const double pss_late = rollup_mb(run.program, "Pss");
+    run.anon_growth = rollup_mb(run.program, "Pss_Anon") - anon_early;
     state.counters["pss_10k"] = pss_early;
     state.counters["pss_300k"] = pss_late;
     state.counters["growth"] = pss_late - pss_early;
-    run.anon_growth = rollup_mb(run.program, "Pss_Anon") - anon_early;
     state.counters["anon_growth"] = *run.anon_growth;
   }
 }
