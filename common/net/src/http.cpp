@@ -1,5 +1,7 @@
 #include "korvo/net/http.h"
 
+#include "korvo/json/parse.h"
+
 #include "korvo/json/utf8.h"
 
 #include <algorithm>
@@ -175,19 +177,7 @@ std::string status_display(unsigned code) {
   return digits + " " + std::string(reason.empty() ? "<unknown status code>" : reason);
 }
 
-Result<nlohmann::json> parse_json_text(std::string_view text) {
-  try {
-    return nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception& e) {
-    // Drop the library's "[json.exception.parse_error.101] " tag.
-    std::string message = e.what();
-    if (!message.empty() && message.front() == '[') {
-      std::size_t close = message.find("] ");
-      if (close != std::string::npos) message.erase(0, close + 2);
-    }
-    return error(message);
-  }
-}
+Result<nlohmann::json> parse_json_text(std::string_view text) { return korvo::json::parse(text); }
 
 // ---- the exchange ------------------------------------------------------------
 

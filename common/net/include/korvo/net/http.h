@@ -114,8 +114,9 @@ class HttpClient {
   }
 };
 
-// Parses JSON text as the reply reader does; the error is the reader's own
-// message (no kind prefix).
+// Parses JSON text as the reply reader does (korvo::json::parse: nesting
+// deeper than 128 levels is refused); the error is the reader's own message
+// (no kind prefix).
 Result<nlohmann::json> parse_json_text(std::string_view text);
 
 }  // namespace korvo::net
