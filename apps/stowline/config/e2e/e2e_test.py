@@ -227,7 +227,7 @@ class Configuration(unittest.TestCase):
                 with self.subTest(window=label, call=expression):
                     self.assertEqual(self.call(expression), expected)
         self.wd.switch(self.main)
-        self.assertEqual(self.wd.run("return document.title"), "Stowline")
+        self.assertEqual(self.wd.run("return document.title"), "Korvo Stowline")
 
     def test_window_of_another_label_reaches_only_the_programs_commands(self):
         self.window("other")
