@@ -6,8 +6,8 @@
 # DEPENDS files changed; an unchanged tree builds nothing. The build installs
 # the locked npm packages when node_modules is older than the lock file, checks
 # the types, runs `vite build` into the build folder and embeds the output as
-# the asset library `name` (korvo_embed_assets). ENV entries are set for the
-# web build.
+# the asset library `name` (korvo_embed_assets), whose property KORVO_WEB_OUTPUT
+# names that folder. ENV entries are set for the web build.
 #
 # Included by korvo.cmake; with -P it is the build step itself.
 if(CMAKE_SCRIPT_MODE_FILE)
@@ -61,4 +61,6 @@ function(korvo_web_build)
     COMMENT "Building the web front end in ${dir}"
     VERBATIM)
   korvo_embed_assets(TARGET ${W_TARGET} DIR "${out}" GENERATED DEPENDS "${stamp}")
+  # Where the built page is, for tools that look at it (the start-up benchmark).
+  set_property(TARGET ${W_TARGET} PROPERTY KORVO_WEB_OUTPUT "${out}")
 endfunction()
