@@ -144,7 +144,7 @@ class Driver {
 
   std::optional<json> call(korvo::net::Method method, const std::string& path, std::optional<json> body) {
     asio::io_context io;
-    korvo::net::HttpRequest request{method, base_ + path, std::move(body), 60s};
+    korvo::net::HttpRequest request{.method = method, .url = base_ + path, .body = std::move(body), .timeout = 60s};
     auto answer = asio::co_spawn(io, exchange(std::move(request)), asio::use_future);
     io.run();
     return answer.get();
