@@ -2,27 +2,25 @@
 """End-to-end tests of stowline: the real program under Xvfb, driven through
 WebKitWebDriver, against a simulated SDK service that the tests control.
 
-    e2e_test.py --app PATH --service PATH --driver PATH --harness DIR [unittest args]
+    e2e_test.py --app PATH --service PATH --driver PATH --harness DIR --session DIR [unittest args]
 
-DIR holds the host's end-to-end harness (its WebDriver client is used as is).
-Each session gets a temporary profile folder: HOME points at it for the
-commands, and nss_wrapper makes the password database name it as the home
-directory for the event client, so the real home directory is never read.
+--harness holds the host's end-to-end harness (its WebDriver client is used as
+is), --session the shared session helper (tools/e2e/session.py): each session
+gets a temporary profile folder that HOME and the password database both name.
 """
 
 import argparse
 import importlib.util
 import json
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 OPTS = None
 WebDriver = None  # from the host's harness, imported in main()
+SharedSession = None  # tools/e2e/session.py, imported in main()
 
 INVOKE = """
 window.__HOST_INTERNALS__.invoke(arguments[0], arguments[1]).then(
@@ -31,70 +29,23 @@ window.__HOST_INTERNALS__.invoke(arguments[0], arguments[1]).then(
 
 
 class Session:
-    """One stowline in a profile folder of its own, optionally with a service."""
+    """One stowline in a profile folder of its own (tools/e2e/session.py), optionally with
+    a service."""
 
     def __init__(self, with_service):
-        self.tmp = tempfile.mkdtemp(prefix="stowline-e2e-")
-        runtime = os.path.join(self.tmp, "run")
-        os.mkdir(runtime, 0o700)
-        self.service = None
-        self.port = None
-        if with_service:
-            self.service = subprocess.Popen([OPTS.service, "--home", self.tmp], stdin=subprocess.PIPE,
-                                            stdout=subprocess.PIPE, text=True, bufsize=1)
-            self.port = int(self.service.stdout.readline())
-        passwd = os.path.join(self.tmp, "passwd")
-        group = os.path.join(self.tmp, "group")
-        with open(passwd, "w") as f:
-            f.write(f"tester:x:{os.getuid()}:{os.getgid()}:tester:{self.tmp}:/bin/sh\n")
-        with open(group, "w") as f:
-            f.write(f"tester:x:{os.getgid()}:\n")
-        self.out = os.path.join(self.tmp, "stdout.txt")
-        self.err = os.path.join(self.tmp, "stderr.txt")
-        # The program as the driver starts it: its output kept, nss_wrapper in front.
-        self.launcher = os.path.join(self.tmp, "stowline.sh")
-        with open(self.launcher, "w") as f:
-            f.write("#!/bin/sh\n"
-                    f"exec env LD_PRELOAD=libnss_wrapper.so NSS_WRAPPER_PASSWD='{passwd}' "
-                    f"NSS_WRAPPER_GROUP='{group}' '{OPTS.app}' \"$@\" >>'{self.out}' 2>>'{self.err}'\n")
-        os.chmod(self.launcher, 0o755)
-        self.env = dict(os.environ, HOME=self.tmp, XDG_RUNTIME_DIR=runtime,
-                        XDG_CONFIG_HOME=os.path.join(self.tmp, "config"),
-                        XDG_DATA_HOME=os.path.join(self.tmp, "data"),
-                        XDG_CACHE_HOME=os.path.join(self.tmp, "cache"))
-        self.wd = WebDriver(OPTS.driver, self.launcher, self.env)
+        self.shared = SharedSession(OPTS.app, lambda launcher, env: WebDriver(OPTS.driver, launcher, env),
+                                    service=[OPTS.service] if with_service else None, prefix="stowline-e2e-")
+        for name in ("tmp", "port", "launcher", "env", "tell", "wait_for_service", "output"):
+            setattr(self, name, getattr(self.shared, name))
+        self.wd = self.shared.driver
         assert self.wd.wait_for("return document.readyState === 'complete' && !!window.__HOST_INTERNALS__", 30), \
             "window main did not load its page"
-
-    def tell(self, line):
-        """Sends one line to the service; returns its one-line answer where it gives one."""
-        self.service.stdin.write(line + "\n")
-        self.service.stdin.flush()
-        if line in ("clients", "upgrades"):
-            return int(self.service.stdout.readline())
-        return None
-
-    def wait_for_service(self, line, value, timeout=10):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            if self.tell(line) == value:
-                return True
-            time.sleep(0.05)
-        return False
 
     def invoke(self, cmd, args=None):
         return self.wd.run_async(INVOKE, cmd, {} if args is None else args)
 
-    def output(self):
-        with open(self.out) as o, open(self.err) as e:
-            return o.read(), e.read()
-
     def close(self):
-        self.wd.quit()
-        if self.service:
-            self.service.stdin.close()
-            self.service.wait(10)
-        shutil.rmtree(self.tmp, ignore_errors=True)
+        self.shared.close(lambda wd: wd.quit())
 
 
 class WithService(unittest.TestCase):
@@ -184,30 +135,20 @@ class WithoutService(unittest.TestCase):
 
 def main():
     parser = argparse.ArgumentParser()
-    for name in ("--app", "--service", "--driver", "--harness"):
+    for name in ("--app", "--service", "--driver", "--harness", "--session"):
         parser.add_argument(name, required=True)
-    global OPTS, WebDriver
+    global OPTS, WebDriver, SharedSession
     OPTS, rest = parser.parse_known_args()
     OPTS.app = os.path.abspath(OPTS.app)
     OPTS.service = os.path.abspath(OPTS.service)
-    if not os.environ.get("DISPLAY") and shutil.which("xvfb-run") and not os.environ.get("STOWLINE_E2E_XVFB"):
-        os.environ["STOWLINE_E2E_XVFB"] = "1"
-        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1600x1000x24", sys.executable] + sys.argv)
-    # Minimising, restoring and focusing need a window manager on the display.
-    wm = None
-    if shutil.which("openbox"):
-        wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(0.5)
+    sys.path.insert(0, OPTS.session)
+    import session
+    SharedSession = session.Session
     spec = importlib.util.spec_from_file_location("host_e2e", os.path.join(OPTS.harness, "e2e_test.py"))
     harness = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(harness)
     WebDriver = harness.WebDriver
-    try:
-        unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-    finally:
-        if wm:
-            wm.terminate()
-            wm.wait(10)
+    session.run_under_display("STOWLINE_E2E_XVFB", lambda: unittest.main(argv=[sys.argv[0]] + rest, verbosity=2))
 
 
 if __name__ == "__main__":

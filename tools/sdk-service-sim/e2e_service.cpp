@@ -1,0 +1,76 @@
+// The SDK service as the programs' end-to-end tests drive it: the scriptable simulated
+// service, told what to do one line at a time on standard input.
+//   sdk_sim_e2e_service [--demo] --home DIR
+// With --demo the demo data answers the HTTP requests. Prints its port on the first
+// line, then answers:
+//   text <frame>   pushes <frame> as a text frame to every event client
+//   ping <data>    pushes a Ping with <data> to every event client
+//   clients        prints the number of open event connections
+//   upgrades       prints how many "/events" requests were made
+//   closes         prints how many Close frames the event clients sent
+//   pongs          prints how many Pong frames the event clients sent
+// and ends at the end of its input.
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "core/server.h"
+#include "service/demo_service.h"
+
+int main(int argc, char** argv) {
+  bool demo = false;
+  std::string home;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--demo") {
+      demo = true;
+    } else if (arg == "--home" && i + 1 < argc) {
+      home = argv[++i];
+    } else {
+      home.clear();
+      break;
+    }
+  }
+  if (home.empty()) {
+    std::cerr << "usage: sdk_sim_e2e_service [--demo] --home DIR" << std::endl;
+    return 2;
+  }
+  sim::Options options;
+  options.home = home;
+  auto server = sim::Server::start(options);
+  if (!server) {
+    std::cerr << server.error() << std::endl;
+    return 1;
+  }
+  sim::Server& s = *server.value();
+  std::unique_ptr<sim::DemoService> service;
+  if (demo) {
+    service = std::make_unique<sim::DemoService>(s.data_dir().string());
+    service->attach(s);
+  }
+  auto frames = [&s](sim::ReceivedFrame::Kind kind) {
+    std::size_t n = 0;
+    for (const auto& f : s.received_frames()) n += f.kind == kind;
+    return n;
+  };
+  std::cout << s.port() << std::endl;
+  for (std::string line; std::getline(std::cin, line);) {
+    if (line.rfind("text ", 0) == 0) {
+      s.push_text(line.substr(5));
+    } else if (line.rfind("ping ", 0) == 0) {
+      s.push_ping(line.substr(5));
+    } else if (line == "clients") {
+      std::cout << s.events_clients() << std::endl;
+    } else if (line == "upgrades") {
+      std::size_t n = 0;
+      for (const auto& r : s.requests()) n += r.path() == "/events";
+      std::cout << n << std::endl;
+    } else if (line == "closes") {
+      std::cout << frames(sim::ReceivedFrame::Kind::close) << std::endl;
+    } else if (line == "pongs") {
+      std::cout << frames(sim::ReceivedFrame::Kind::pong) << std::endl;
+    }
+  }
+  s.stop();
+  return 0;
+}
