@@ -1,0 +1,296 @@
+#!/usr/bin/env python3
+"""End-to-end tests of sigilbox: the real program under Xvfb, driven through
+WebKitWebDriver with selenium, against the simulated SDK service and its demo data.
+
+    e2e_test.py --app PATH --service PATH --driver PATH --session DIR --screenshots DIR [unittest args]
+
+DIR (--session) holds the shared session helper (tools/e2e/session.py).
+"""
+
+import argparse
+import os
+import re
+import subprocess
+import sys
+import time
+import unittest
+
+OPTS = None
+Session = None  # from tools/e2e/session.py, imported in main()
+
+INVOKE = """
+const done = arguments[arguments.length - 1];
+window.__HOST_INTERNALS__.invoke(arguments[0], arguments[1]).then(
+  (v) => done({ ok: v }), (e) => done({ err: e, type: typeof e }));
+"""
+
+# CALL % expression: an expression on `api` (the page API global) and `w` (the current
+# window), answered as { ok: value } or { err: text }.
+CALL = """
+const done = arguments[arguments.length - 1];
+const api = window.__HOST__;
+const w = api.window.getCurrentWindow();
+Promise.resolve().then(() => %s).then(
+  (v) => done({ ok: v === undefined ? null : v }), (e) => done({ err: String(e) }));
+"""
+
+SIZE = "w.innerSize().then((s) => [s.width, s.height])"
+
+
+def refused(command):
+    return {"err": f"Command plugin:{command} not allowed by ACL"}
+
+
+# Host commands the pages of sigilbox may call, and ones they may not.
+GRANTED = [
+    ("w.isMaximized()", {"ok": False}),
+    ("api.event.listen('e2e', () => {}).then((un) => typeof un)", {"ok": "function"}),
+    ("api.event.emitTo('main', 'e2e', 1)", {"ok": None}),
+]
+UNGRANTED = [
+    ("w.setFullscreen(true)", refused("window|set_fullscreen")),
+    ("w.center()", refused("window|center")),
+    ("api.opener.openPath('/tmp')", refused("opener|open_path")),
+]
+
+
+def make_driver(launcher, env):
+    from selenium import webdriver
+    from selenium.webdriver.webkitgtk.options import Options
+    from selenium.webdriver.webkitgtk.service import Service
+    class ProgramOptions(Options):
+        @property
+        def default_capabilities(self):
+            return {}  # no browser name: the program is no browser the driver knows by name
+
+    options = ProgramOptions()
+    options.binary_location = launcher
+    options.add_argument("--automation")
+    # The driver started with the session's environment, which the program inherits.
+    service = Service(executable_path=OPTS.driver, env=env)
+    service.start()
+    driver = webdriver.Remote(command_executor=service.service_url, options=options)
+    driver.korvo_service = service
+    driver.set_script_timeout(20)
+    return driver
+
+
+def quit_driver(driver):
+    try:
+        driver.quit()
+    except Exception:
+        pass  # the program may have ended already
+    driver.korvo_service.stop()
+
+
+def x_windows():
+    """Title -> X window id of every named top-level window on the display."""
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True, check=True).stdout
+    return {m.group(2): m.group(1) for m in re.finditer(r"^\s+(0x[0-9a-f]+) \"([^\"]*)\"", tree, re.M)}
+
+
+def exe_of(pid):
+    try:
+        return os.readlink(f"/proc/{pid}/exe")
+    except OSError:
+        return None
+
+
+def process_tree_pss_kib(root):
+    """PSS of `root` and every process below it, in KiB."""
+    children = {}
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+            children.setdefault(ppid, []).append(int(pid))
+        except (OSError, IndexError, ValueError):
+            pass
+    total, todo = 0, [root]
+    while todo:
+        pid = todo.pop()
+        todo.extend(children.get(pid, []))
+        try:
+            with open(f"/proc/{pid}/smaps_rollup") as f:
+                total += sum(int(l.split()[1]) for l in f if l.startswith("Pss:"))
+        except OSError:
+            pass
+    return total
+
+
+class Sigilbox(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.s = Session(OPTS.app, make_driver, service=[OPTS.service, "--demo"], prefix="sigilbox-e2e-",
+                        keep_exit_code=True)
+        cls.d = cls.s.driver
+        cls.main = cls.d.current_window_handle
+        cls.wait_ready()
+        assert cls.s.wait_for_service("clients", 1), "the event socket did not connect"
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.s.close(quit_driver)
+
+    @classmethod
+    def wait_ready(cls, timeout=30):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            try:
+                if cls.d.execute_script("return document.readyState === 'complete' && !!window.__HOST__"):
+                    return
+            except Exception:
+                pass
+            time.sleep(0.1)
+        raise AssertionError("the page did not load")
+
+    def invoke(self, cmd, args=None):
+        return self.d.execute_async_script(INVOKE, cmd, {} if args is None else args)
+
+    def call(self, expression):
+        return self.d.execute_async_script(CALL % expression)
+
+    def screenshot(self, name):
+        os.makedirs(OPTS.screenshots, exist_ok=True)
+        self.d.save_screenshot(os.path.join(OPTS.screenshots, name + ".png"))
+
+    def wait(self, condition, timeout=10):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if condition():
+                return True
+            time.sleep(0.05)
+        return False
+
+    def test_a_commands_answer_the_page(self):
+        profiles = self.invoke("get_profiles")["ok"]
+        self.assertEqual([p["name"] for p in profiles["data"]["profiles"]], ["demo-korvo", "tv-release"])
+        self.assertEqual(self.invoke("set_active_profile", {"profileName": "tv-release"})["ok"]["status"], "success")
+        cases = [
+            ("get_profile", {}, {"err": "Command get_profile not found", "type": "string"}),
+            ("set_active_profile", {"profileName": 5},
+             {"err": "invalid args `profileName` for command `set_active_profile`: "
+                     "invalid type: integer `5`, expected a string", "type": "string"}),
+            ("delete_profile", {"profileName": "nobody"},
+             {"ok": {"status": "error", "message": "Profile not found: nobody"}}),
+        ]
+        for cmd, args, expected in cases:
+            with self.subTest(cmd=cmd):
+                self.assertEqual(self.invoke(cmd, args), expected)
+        self.screenshot("main")
+
+    def test_b_main_window_sizes(self):
+        self.assertEqual(self.invoke("shrink_window"), {"ok": None})
+        self.assertTrue(self.wait(lambda: self.call(SIZE) == {"ok": [900, 400]}), self.call(SIZE))
+        self.assertEqual(self.invoke("enlarge_window"), {"ok": None})
+        self.assertTrue(self.wait(lambda: self.call(SIZE) == {"ok": [900, 600]}), self.call(SIZE))
+        self.assertEqual(self.invoke("enlarge_window"), {"ok": None})
+
+    def test_c_grants(self):
+        for expression, expected in GRANTED + UNGRANTED:
+            with self.subTest(call=expression):
+                self.assertEqual(self.call(expression), expected)
+
+    def test_d_second_launch_opens_the_creation_window(self):
+        self.d.switch_to.window(self.main)
+        self.assertTrue(self.d.execute_async_script("""
+          const done = arguments[arguments.length - 1];
+          window.certEvents = [];
+          Promise.all(['cert-window-opened', 'cert-window-closed'].map((name) =>
+              window.__HOST__.event.listen(name, () => window.certEvents.push(name)))).then(() => done(true));
+        """))
+        events = lambda: self.d.execute_script("return window.certEvents")
+        code, out, err = self.s.launch("--korvo-view=create-certificate")
+        self.assertEqual((code, out, err), (0, "", ""))
+        self.assertTrue(self.wait(lambda: len(self.d.window_handles) == 2))
+        self.assertTrue(self.wait(lambda: events() == ["cert-window-opened"]), events())
+
+        creation = next(h for h in self.d.window_handles if h != self.main)
+        self.d.switch_to.window(creation)
+        self.wait_ready()
+        self.assertEqual(self.d.execute_script("return location.pathname"), "/create")
+        self.assertEqual(self.call(SIZE), {"ok": [600, 600]})
+        # Owned by "main": the window manager is told it is transient for main.
+        wins = x_windows()
+        transient = subprocess.run(["xprop", "-id", wins["Create a new Certificate"], "WM_TRANSIENT_FOR"],
+                                   capture_output=True, text=True).stdout
+        self.assertEqual(int(transient.split("#")[-1].strip(), 16), int(wins["Sigilbox"], 16), transient)
+        # Over the centre of main.
+        main_rect = self.rect(wins["Sigilbox"])
+        rect = self.rect(wins["Create a new Certificate"])
+        self.assertAlmostEqual(rect[0] + rect[2] / 2, main_rect[0] + main_rect[2] / 2, delta=2)
+        self.assertAlmostEqual(rect[1] + rect[3] / 2, main_rect[1] + main_rect[3] / 2, delta=2)
+        self.screenshot("certificate-creation")
+
+        # Asked again while it is open: shown again, no second window.
+        self.assertEqual(self.s.launch("--korvo-view=create-certificate"), (0, "", ""))
+        self.d.switch_to.window(self.main)
+        self.assertTrue(self.wait(lambda: events() == ["cert-window-opened"] * 2), events())
+        self.assertEqual(len(self.d.window_handles), 2)
+
+        self.d.switch_to.window(creation)
+        self.close_current_window()
+        self.assertTrue(self.wait(lambda: len(self.d.window_handles) == 1))
+        self.d.switch_to.window(self.main)
+        self.assertTrue(self.wait(lambda: events()[-1:] == ["cert-window-closed"]), events())
+        self.assertEqual(events(), ["cert-window-opened"] * 2 + ["cert-window-closed"])
+        # A second launch with a view the program does not know: the running one says so.
+        self.assertEqual(self.s.launch("--korvo-view=nothing"), (0, "", ""))
+        self.assertTrue(self.wait(lambda: "Unsupported Sigilbox view: nothing\n" in self.s.output()[1]))
+
+    def close_current_window(self):
+        """Asks the page's window to close, after this script has answered."""
+        self.d.execute_script("setTimeout(() => window.__HOST__.window.getCurrentWindow().close(), 50)")
+
+    def rect(self, window_id):
+        info = subprocess.run(["xwininfo", "-id", window_id], capture_output=True, text=True, check=True).stdout
+        get = lambda name: int(re.search(rf"^\s*{name}:\s*(-?\d+)", info, re.M).group(1))
+        return get("Absolute upper-left X"), get("Absolute upper-left Y"), get("Width"), get("Height")
+
+    def test_e_event_socket_answers_pings(self):
+        self.d.switch_to.window(self.main)
+        before = self.s.tell("pongs")
+        self.s.tell("ping e2e")
+        self.assertTrue(self.s.wait_for_service("pongs", before + 1))
+        time.sleep(0.3)
+        self.assertEqual(self.s.tell("pongs"), before + 1)
+        self.assertEqual(self.invoke("retry_connection"), {"ok": None})
+        self.assertTrue(self.s.wait_for_service("clients", 1))
+
+    def test_f_memory_after_idle(self):
+        pid = next(p for p in map(int, filter(str.isdigit, os.listdir("/proc"))) if exe_of(p) == OPTS.app)
+        time.sleep(2)
+        kib = process_tree_pss_kib(pid)
+        print(f"\nsigilbox PSS after 2 s idle (program and web processes): {kib / 1024:.1f} MiB", file=sys.stderr)
+        self.assertGreater(kib, 0)
+
+    def test_z_closing_main_sends_one_close_frame_and_exits(self):
+        self.d.switch_to.window(self.main)
+        closes = self.s.tell("closes")
+        started = time.time()
+        self.close_current_window()
+        self.assertEqual(self.s.exit_code(timeout=3), 0)
+        self.assertLess(time.time() - started, 3)
+        self.assertTrue(self.s.wait_for_service("closes", closes + 1, timeout=2))
+        time.sleep(0.2)
+        self.assertEqual(self.s.tell("closes"), closes + 1)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    for name in ("--app", "--service", "--driver", "--session", "--screenshots"):
+        parser.add_argument(name, required=True)
+    global OPTS, Session
+    OPTS, rest = parser.parse_known_args()
+    OPTS.app = os.path.realpath(OPTS.app)
+    OPTS.service = os.path.abspath(OPTS.service)
+    sys.path.insert(0, OPTS.session)
+    import session
+    Session = session.Session
+    program = session.run_under_display(
+        "SIGILBOX_E2E_XVFB", lambda: unittest.main(argv=[sys.argv[0]] + rest, verbosity=2, exit=False))
+    sys.exit(0 if program.result.wasSuccessful() else 1)
+
+
+if __name__ == "__main__":
+    main()
