@@ -1,17 +1,23 @@
 // The SDK service as the programs' end-to-end tests drive it: the scriptable simulated
 // service, told what to do one line at a time on standard input.
-//   sdk_sim_e2e_service [--demo] --home DIR
-// With --demo the demo data answers the HTTP requests. Prints its port on the first
-// line, then answers:
+//   sdk_sim_e2e_service [--demo] [--port N] --home DIR
+// With --demo the demo data answers the HTTP requests. With --port it listens on N
+// when N is free, else on any port. Prints its port on the first line, then answers:
 //   text <frame>   pushes <frame> as a text frame to every event client
 //   ping <data>    pushes a Ping with <data> to every event client
 //   clients        prints the number of open event connections
 //   upgrades       prints how many "/events" requests were made
 //   closes         prints how many Close frames the event clients sent
 //   pongs          prints how many Pong frames the event clients sent
+//   fail <method> <path> <status>
+//                  answers <method> <path> (such as POST /api/v1/sdk-install) with
+//                  <status> and a JSON error from now on
+//   clear          drops every "fail"
 // and ends at the end of its input.
+#include <cstdint>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "core/server.h"
@@ -20,24 +26,32 @@
 int main(int argc, char** argv) {
   bool demo = false;
   std::string home;
+  std::uint16_t port = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--demo") {
       demo = true;
     } else if (arg == "--home" && i + 1 < argc) {
       home = argv[++i];
+    } else if (arg == "--port" && i + 1 < argc) {
+      port = static_cast<std::uint16_t>(std::stoul(argv[++i]));
     } else {
       home.clear();
       break;
     }
   }
   if (home.empty()) {
-    std::cerr << "usage: sdk_sim_e2e_service [--demo] --home DIR" << std::endl;
+    std::cerr << "usage: sdk_sim_e2e_service [--demo] [--port N] --home DIR" << std::endl;
     return 2;
   }
   sim::Options options;
   options.home = home;
+  options.port = port;
   auto server = sim::Server::start(options);
+  if (!server && port != 0) {
+    options.port = 0;
+    server = sim::Server::start(options);
+  }
   if (!server) {
     std::cerr << server.error() << std::endl;
     return 1;
@@ -69,6 +83,15 @@ int main(int argc, char** argv) {
       std::cout << frames(sim::ReceivedFrame::Kind::close) << std::endl;
     } else if (line == "pongs") {
       std::cout << frames(sim::ReceivedFrame::Kind::pong) << std::endl;
+    } else if (line.rfind("fail ", 0) == 0) {
+      std::istringstream words(line.substr(5));
+      std::string method, path;
+      int status = 500;
+      words >> method >> path >> status;
+      s.script(method, path,
+               sim::Script::answer(sim::Reply::json({{"status", "error"}, {"message", "scripted failure"}}, status)));
+    } else if (line == "clear") {
+      s.clear_scripts();
     }
   }
   s.stop();

@@ -5,22 +5,21 @@ window manager, driven through WebKitWebDriver, against the demo SDK service.
     e2e_test.py --app PATH --service PATH --driver PATH --harness DIR --session DIR --screenshots DIR
 
 DIR of --harness holds the host's WebDriver client, DIR of --session the
-stowline session helper (temporary profile folder, nss_wrapper, the service
-started with its lines on standard input); both are used as they are.
+shared session helper (tools/e2e/session.py: a temporary profile folder that
+HOME and the password database both name, the service driven by lines on its
+standard input); the service is the line-driven simulated service.
 """
 
 import argparse
 import importlib.util
 import os
-import shutil
-import subprocess
 import sys
 import time
-import types
 import unittest
 
 OPTS = None
-Session = None  # from the stowline session helper, loaded in main()
+WebDriver = None  # from the host's harness, loaded in main()
+session = None  # tools/e2e/session.py, loaded in main()
 
 POLICY_PORT = 12346
 
@@ -42,8 +41,11 @@ return true;
 class Page(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.s = Session(with_service=True)
-        cls.wd = cls.s.wd
+        cls.s = session.Session(OPTS.app, lambda launcher, env: WebDriver(OPTS.driver, launcher, env),
+                                service=[OPTS.service, "--demo", "--port", str(POLICY_PORT)],
+                                prefix="stowline-ui-e2e-")
+        cls.wd = cls.s.driver
+        assert cls.wd.wait_for("return document.readyState === 'complete'", 30), "window main did not load"
         cls.main = cls.wd.handles()[0]
         os.makedirs(OPTS.screenshots, exist_ok=True)
         assert cls.s.wait_for_service("clients", 1), "the event client did not connect"
@@ -51,7 +53,7 @@ class Page(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        cls.s.close()
+        cls.s.close(lambda wd: wd.quit())
 
     def setUp(self):
         self.wd.switch(self.main)
@@ -257,34 +259,19 @@ def main():
     parser = argparse.ArgumentParser()
     for name in ("--app", "--service", "--driver", "--harness", "--session", "--screenshots"):
         parser.add_argument(name, required=True)
-    global OPTS, Session
+    global OPTS, WebDriver, session
     OPTS, rest = parser.parse_known_args()
     OPTS.app = os.path.abspath(OPTS.app)
     OPTS.service = os.path.abspath(OPTS.service)
-    if not os.environ.get("DISPLAY") and shutil.which("xvfb-run") and not os.environ.get("STOWLINE_E2E_XVFB"):
-        os.environ["STOWLINE_E2E_XVFB"] = "1"
-        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1600x1000x24", sys.executable] + sys.argv)
-    wm = None
-    if shutil.which("openbox"):
-        wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(0.5)
-
-    def load(name, folder):
-        spec = importlib.util.spec_from_file_location(name, os.path.join(folder, "e2e_test.py"))
-        module = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(module)
-        return module
-
-    helper = load("stowline_e2e", OPTS.session)
-    helper.OPTS = types.SimpleNamespace(app=OPTS.app, driver=OPTS.driver, service=OPTS.service)
-    helper.WebDriver = load("host_e2e", OPTS.harness).WebDriver
-    Session = helper.Session
-    try:
-        unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-    finally:
-        if wm:
-            wm.terminate()
-            wm.wait(10)
+    sys.path.insert(0, OPTS.session)
+    import session as shared
+    session = shared
+    spec = importlib.util.spec_from_file_location("host_e2e", os.path.join(OPTS.harness, "e2e_test.py"))
+    harness = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(harness)
+    WebDriver = harness.WebDriver
+    session.run_under_display("STOWLINE_UI_E2E_XVFB",
+                              lambda: unittest.main(argv=[sys.argv[0]] + rest, verbosity=2))
 
 
 if __name__ == "__main__":
