@@ -1,17 +1,21 @@
 // Start-up time, run on a display without a window manager:
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build/bench/startup/bench_startup
 //
-//   BM_Startup/stowline    process start to the first paint of window "main" of stowline
-//   BM_Startup/bare_host   the same for the host with an empty configuration
-//                          (bare_host.cpp), showing the same page
+//   BM_Startup/stowline              process start to the first paint of window "main"
+//                                    of stowline, showing its web front end
+//   BM_Startup/stowline_placeholder  the same program showing the placeholder page
+//   BM_Startup/bare_host             the host with an empty configuration
+//                                    (bare_host.cpp), showing the placeholder page
 //
-// Both programs show the same page, whose only content is the text "Stowline"
-// near the top-left corner. The first paint is the first moment the X server
+// The placeholder page's only content is the text "Stowline" near the top-left
+// corner; the front end's first paint shows its title bar there, the same word
+// in white on the dark bar. The first paint is the first moment the X server
 // holds that text in the program's window: the driver watches the root window
 // for the window that the started process maps (by _NET_WM_PID) and reads the
-// window's top-left corner about every millisecond until it holds both dark,
-// opaque glyph pixels and background pixels (opaque light, or transparent for
-// stowline's transparent window). Neither program is changed for it.
+// window's top-left corner about every millisecond until it holds both glyph
+// pixels and background pixels: dark opaque glyphs on an opaque light or a
+// transparent background for the placeholder page, light opaque glyphs on an
+// opaque dark bar for the front end. No program is changed for it.
 //
 // Each program runs in a temporary home folder that nss_wrapper names as the
 // home directory, with a fresh runtime folder per launch (single instance),
@@ -19,7 +23,11 @@
 // untimed launch per program and repetition comes first, so both start from
 // warm caches. Repetitions of the two take turns (random interleaving is on by
 // default). At the end the driver prints the medians over all launches and
-// their ratio; the counter mapped_ms is the median time to the window's mapping.
+// their ratios; the counter mapped_ms is the median time to the window's mapping.
+// Then it starts each program once more, waits 2 s after its first paint and
+// prints the memory it holds: the summed PSS of the program and the processes
+// below it (WebKit's web and network processes). Last it prints the sizes of the
+// front end's script and style sheet.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -37,11 +45,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "process_memory.h"
 
 #include "profile.h"
 
@@ -57,6 +68,7 @@ constexpr int kMinPixels = 20;                          // of ink and of backgro
 struct Program {
   const char* name;
   const char* path;
+  bool light_text = false;  // the first paint shows light glyphs on a dark bar
 };
 
 Display* display = nullptr;
@@ -82,7 +94,7 @@ std::optional<pid_t> pid_of(Window w) {
 }
 
 // Whether the window's top-left corner shows the page's text on its background.
-bool painted(Window w) {
+bool painted(Window w, bool light_text) {
   XWindowAttributes a;
   if (!XGetWindowAttributes(display, w, &a) || a.map_state != IsViewable) return false;
   XImage* img = XGetImage(display, w, 0, 0, std::min(a.width, kCornerWidth), std::min(a.height, kCornerHeight),
@@ -95,9 +107,11 @@ bool painted(Window w) {
       const unsigned long p = XGetPixel(img, x, y);
       const unsigned r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
       const bool opaque = !has_alpha || ((p >> 24) & 0xff) >= 0x80;
-      if (opaque && r < 0x60 && g < 0x60 && b < 0x60) {
+      const bool dark = opaque && r < 0x60 && g < 0x60 && b < 0x60;
+      const bool light = opaque && r > 0xa0 && g > 0xa0 && b > 0xa0;
+      if (light_text ? light : dark) {
         ++ink;
-      } else if (!opaque || (r > 0xa0 && g > 0xa0 && b > 0xa0)) {
+      } else if (light_text ? dark : (!opaque || light)) {
         ++paper;
       }
     }
@@ -126,7 +140,8 @@ struct Launch {
 
 // Times from starting the program to the mapping and the first paint of its
 // window, or nothing when it did not paint within the limit.
-std::optional<Launch> launch(const Program& program, const bench::Profile& profile, int n) {
+std::optional<Launch> launch(const Program& program, const bench::Profile& profile, int n,
+                           const std::function<void(pid_t)>& painted_hook = {}) {
   std::vector<std::string> env = profile.environment(n);
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
@@ -157,7 +172,7 @@ std::optional<Launch> launch(const Program& program, const bench::Profile& profi
         mapped_ms = since_start();
       }
     }
-    if (window != None && painted(window)) {
+    if (window != None && painted(window, program.light_text)) {
       times = Launch{mapped_ms, since_start()};
       break;
     }
@@ -168,6 +183,7 @@ std::optional<Launch> launch(const Program& program, const bench::Profile& profi
       std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
   }
+  if (times && painted_hook) painted_hook(pid);
   stop(pid);
   return times;
 }
@@ -196,7 +212,12 @@ void BM_Startup(benchmark::State& state, Program program) {
   state.counters["mapped_ms"] = median(mapped[program.name]);
 }
 
-BENCHMARK_CAPTURE(BM_Startup, stowline, Program{"stowline", STARTUP_STOWLINE})
+BENCHMARK_CAPTURE(BM_Startup, stowline, Program{"stowline", STARTUP_STOWLINE, true})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(4);
+BENCHMARK_CAPTURE(BM_Startup, stowline_placeholder, Program{"stowline_placeholder", STARTUP_PLACEHOLDER})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
@@ -206,6 +227,36 @@ BENCHMARK_CAPTURE(BM_Startup, bare_host, Program{"bare_host", STARTUP_BARE})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->Repetitions(4);
+
+// The memory of each program 2 s after its first paint.
+void print_memory() {
+  const Program programs[] = {{"stowline", STARTUP_STOWLINE, true},
+                              {"stowline_placeholder", STARTUP_PLACEHOLDER},
+                              {"bare_host", STARTUP_BARE}};
+  std::printf("memory 2 s after the first paint (PSS of the program and the processes below it):");
+  for (const Program& program : programs) {
+    bench::Profile profile(std::string("startup-memory-") + program.name);
+    double mib = 0;
+    launch(program, profile, 0, [&](pid_t pid) {
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      mib = startup::tree_pss_mib(pid);
+    });
+    std::printf(" %s %.1f MiB;", program.name, mib);
+  }
+  std::printf("\n");
+}
+
+// The sizes of the front end's script and style sheet as built.
+void print_page_sizes() {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(fs::path(STARTUP_PAGE_DIR) / "assets", ec)) {
+    const std::string ext = entry.path().extension().string();
+    if (ext == ".js" || ext == ".css") {
+      std::printf("front end %s: %ju bytes\n", entry.path().filename().c_str(),
+                  static_cast<std::uintmax_t>(entry.file_size()));
+    }
+  }
+}
 
 }  // namespace
 
@@ -231,13 +282,17 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  const double ours = median(samples["stowline"]), bare = median(samples["bare_host"]);
-  if (ours > 0 && bare > 0) {
-    std::printf("median of %zu launches each: window mapped after %.1f ms (stowline) and %.1f ms (bare host); "
-                "first paint after %.1f ms and %.1f ms, ratio %.3fx\n",
-                samples["stowline"].size(), median(mapped["stowline"]), median(mapped["bare_host"]), ours, bare,
-                ours / bare);
+  const double ours = median(samples["stowline"]), placeholder = median(samples["stowline_placeholder"]),
+               bare = median(samples["bare_host"]);
+  if (ours > 0 && placeholder > 0 && bare > 0) {
+    std::printf("median of %zu launches each: window mapped after %.1f ms (stowline), %.1f ms (placeholder page) "
+                "and %.1f ms (bare host); first paint after %.1f ms, %.1f ms and %.1f ms; stowline's first paint "
+                "is %.3fx the placeholder page's and %.3fx the bare host's\n",
+                samples["stowline"].size(), median(mapped["stowline"]), median(mapped["stowline_placeholder"]),
+                median(mapped["bare_host"]), ours, placeholder, bare, ours / placeholder, ours / bare);
   }
+  print_memory();
+  print_page_sizes();
   XCloseDisplay(display);
   return 0;
 }
