@@ -6,6 +6,8 @@
 //   BM_Startup/stowline_placeholder  the same program showing the placeholder page
 //   BM_Startup/bare_host             the host with an empty configuration
 //                                    (bare_host.cpp), showing the placeholder page
+//   BM_Startup/sigilbox              sigilbox showing its web front end (its title
+//                                    bar, like stowline's, is the first paint)
 //
 // The placeholder page's only content is the text "Stowline" near the top-left
 // corner; the front end's first paint shows its title bar there, the same word
@@ -227,12 +229,23 @@ BENCHMARK_CAPTURE(BM_Startup, bare_host, Program{"bare_host", STARTUP_BARE})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->Repetitions(4);
+#ifdef STARTUP_SIGILBOX
+BENCHMARK_CAPTURE(BM_Startup, sigilbox, Program{"sigilbox", STARTUP_SIGILBOX, true})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(4);
+#endif
 
 // The memory of each program 2 s after its first paint.
 void print_memory() {
   const Program programs[] = {{"stowline", STARTUP_STOWLINE, true},
                               {"stowline_placeholder", STARTUP_PLACEHOLDER},
-                              {"bare_host", STARTUP_BARE}};
+                              {"bare_host", STARTUP_BARE},
+#ifdef STARTUP_SIGILBOX
+                              {"sigilbox", STARTUP_SIGILBOX, true},
+#endif
+  };
   std::printf("memory 2 s after the first paint (PSS of the program and the processes below it):");
   for (const Program& program : programs) {
     bench::Profile profile(std::string("startup-memory-") + program.name);
@@ -290,6 +303,10 @@ int main(int argc, char** argv) {
                 "is %.3fx the placeholder page's and %.3fx the bare host's\n",
                 samples["stowline"].size(), median(mapped["stowline"]), median(mapped["stowline_placeholder"]),
                 median(mapped["bare_host"]), ours, placeholder, bare, ours / placeholder, ours / bare);
+  }
+  if (const double sigilbox = median(samples["sigilbox"]); sigilbox > 0 && bare > 0) {
+    std::printf("sigilbox: window mapped after %.1f ms, first paint after %.1f ms (%.3fx the bare host's)\n",
+                median(mapped["sigilbox"]), sigilbox, sigilbox / bare);
   }
   print_memory();
   print_page_sizes();
