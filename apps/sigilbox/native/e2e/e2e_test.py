@@ -54,7 +54,7 @@ UNGRANTED = [
 ]
 
 
-def make_driver(launcher, env):
+def make_driver(launcher, env, args=()):
     from selenium import webdriver
     from selenium.webdriver.webkitgtk.options import Options
     from selenium.webdriver.webkitgtk.service import Service
@@ -66,6 +66,8 @@ def make_driver(launcher, env):
     options = ProgramOptions()
     options.binary_location = launcher
     options.add_argument("--automation")
+    for arg in args:
+        options.add_argument(arg)
     # The driver started with the session's environment, which the program inherits.
     service = Service(executable_path=OPTS.driver, env=env)
     service.start()
@@ -264,6 +266,22 @@ class Sigilbox(unittest.TestCase):
         print(f"\nsigilbox PSS after 2 s idle (program and web processes): {kib / 1024:.1f} MiB", file=sys.stderr)
         self.assertGreater(kib, 0)
 
+    def test_g_a_creation_window_closed_at_once_still_reports_it(self):
+        self.d.switch_to.window(self.main)
+        self.d.execute_script("window.certEvents = []")
+        res = self.d.execute_async_script("""
+          const done = arguments[arguments.length - 1];
+          const invoke = window.__HOST_INTERNALS__.invoke;
+          invoke('create_certificate_window', {})
+            .then(() => invoke('plugin:window|close', { label: 'certificate-creation' }))
+            .then(() => done('closed'), (e) => done('' + e));
+        """)
+        self.assertEqual(res, "closed")
+        events = lambda: self.d.execute_script("return window.certEvents")
+        self.assertTrue(self.wait(lambda: events() == ["cert-window-opened", "cert-window-closed"]), events())
+        self.assertTrue(self.wait(lambda: self.d.execute_script("return document.hasFocus()")))
+        self.assertEqual(len(self.d.window_handles), 1)
+
     def test_z_closing_main_sends_one_close_frame_and_exits(self):
         self.d.switch_to.window(self.main)
         closes = self.s.tell("closes")
@@ -274,6 +292,26 @@ class Sigilbox(unittest.TestCase):
         self.assertTrue(self.s.wait_for_service("closes", closes + 1, timeout=2))
         time.sleep(0.2)
         self.assertEqual(self.s.tell("closes"), closes + 1)
+
+
+class StartedWithTheView(unittest.TestCase):
+    def test_main_first_then_the_creation_window(self):
+        s = Session(OPTS.app, lambda launcher, env: make_driver(launcher, env, ["--korvo-view=create-certificate"]),
+                    prefix="sigilbox-e2e-view-")
+        try:
+            deadline = time.time() + 30
+            while time.time() < deadline and len(s.driver.window_handles) < 2:
+                time.sleep(0.1)
+            self.assertEqual(len(s.driver.window_handles), 2)
+            titles = x_windows()
+            self.assertIn("Sigilbox", titles)
+            self.assertIn("Create a new Certificate", titles)
+            out, err = s.output()
+            self.assertEqual(out, "")
+            self.assertNotIn("Create Certificate", err)
+            self.assertNotIn("Sigilbox view", err)
+        finally:
+            s.close(quit_driver)
 
 
 def main():
