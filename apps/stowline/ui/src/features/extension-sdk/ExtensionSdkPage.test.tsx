@@ -159,3 +159,21 @@ test('a default extension cannot be edited or removed', async () => {
   expect((screen.getByRole('button', { name: 'Edit' }) as HTMLButtonElement).disabled).toBe(true);
   expect((screen.getByRole('button', { name: 'Delete' }) as HTMLButtonElement).disabled).toBe(true);
 });
+
+test('notices leave after 5 s, each on its own timer, or at once by their close button', async () => {
+  vi.useFakeTimers({ shouldAdvanceTime: true });
+  try {
+    setup({ getExtensionSdkData: vi.fn(async () => [extension('d', { is_default_extension: false })]) });
+    await screen.findByText('Ext d');
+    await act(async () => fireEvent.click(screen.getByTitle('Deactivate')));
+    await act(async () => vi.advanceTimersByTimeAsync(3000));
+    await act(async () => fireEvent.click(screen.getByTitle('Deactivate')));
+    expect(screen.getAllByText('Toggled')).toHaveLength(2);
+    await act(async () => vi.advanceTimersByTimeAsync(2100));
+    expect(screen.getAllByText('Toggled')).toHaveLength(1);
+    fireEvent.click(screen.getByRole('button', { name: 'Close' }));
+    expect(screen.queryByText('Toggled')).toBeNull();
+  } finally {
+    vi.useRealTimers();
+  }
+});
