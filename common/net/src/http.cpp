@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <mutex>
 #include <variant>
 
 #include <boost/asio.hpp>
@@ -182,10 +183,10 @@ Result<nlohmann::json> parse_json_text(std::string_view text) { return korvo::js
 // ---- the exchange ------------------------------------------------------------
 
 struct HttpResponse::Exchange {
-  explicit Exchange(asio::any_io_executor ex) : strand(asio::make_strand(ex)), resolver(strand), watchdog(strand) {}
+  explicit Exchange(asio::any_io_executor ex) : strand(asio::make_strand(ex)), watchdog(strand) {}
 
   asio::strand<asio::any_io_executor> strand;
-  tcp::resolver resolver;
+  std::shared_ptr<detail::LookupChannel> lookup;  // while the host name is looked up
   asio::steady_timer watchdog;
   std::optional<ssl::context> tls_context;
   std::variant<std::monostate, beast::tcp_stream, beast::ssl_stream<beast::tcp_stream>> stream;
@@ -194,7 +195,10 @@ struct HttpResponse::Exchange {
   std::string url;
   std::vector<std::pair<std::string, std::string>> headers;
   bool timed_out = false;
+  bool cancelled = false;
   bool body_read = false;
+
+  bool stopped() const { return timed_out || cancelled; }
 
   beast::tcp_stream& tcp_layer() {
     if (auto* s = std::get_if<beast::tcp_stream>(&stream)) return *s;
@@ -208,13 +212,20 @@ struct HttpResponse::Exchange {
       auto s = weak.lock();
       if (ec || !s) return;
       s->timed_out = true;
-      s->resolver.cancel();
-      if (!std::holds_alternative<std::monostate>(s->stream)) s->tcp_layer().close();
+      s->abort();
     });
   }
 
+  // Ends whatever is pending: an abandoned lookup, a connection in any state.
+  void abort() {
+    if (lookup) lookup->cancel();
+    if (!std::holds_alternative<std::monostate>(stream)) tcp_layer().close();
+  }
+
   std::string cause(const beast::error_code& ec) const {
-    return timed_out ? "operation timed out" : detail::describe(ec);
+    if (timed_out) return "operation timed out";
+    if (cancelled) return "operation cancelled";
+    return detail::describe(ec);
   }
 };
 
@@ -234,7 +245,7 @@ awaitable<beast::error_code> write_and_read_head(Stream& stream, HttpResponse::E
 }
 
 awaitable<Result<std::shared_ptr<HttpResponse::Exchange>>> exchange(std::shared_ptr<HttpResponse::Exchange> x,
-                                                                     HttpRequest request) {
+                                                                     HttpRequest request, Lookup lookup) {
   auto parsed = detail::parse_url(request.url);
   if (parsed && parsed->scheme != "http" && parsed->scheme != "https") parsed = error("URL scheme is not allowed");
   if (!parsed) co_return error(for_url("builder error", request.url, parsed.error()));
@@ -244,11 +255,16 @@ awaitable<Result<std::shared_ptr<HttpResponse::Exchange>>> exchange(std::shared_
     return error(for_url("error sending request", request.url, x->cause(ec)));
   };
 
+  if (x->stopped()) co_return send_error(asio::error::operation_aborted);
+
   auto endpoints = detail::literal_endpoint(u.host, u.port);
   if (!endpoints) {
-    auto [rec, found] = co_await x->resolver.async_resolve(u.host, std::to_string(u.port), nothrow);
-    if (rec) co_return send_error(rec);
-    endpoints = std::move(found);
+    x->lookup = detail::start_lookup(x->strand, u.host, u.port, std::move(lookup));
+    auto found = co_await detail::take_lookup(x->lookup);
+    x->lookup.reset();
+    if (x->stopped()) co_return send_error(asio::error::operation_aborted);
+    if (!found) co_return error(for_url("error sending request", request.url, found.error()));
+    endpoints = std::move(found).value();
   }
 
   if (u.tls) {
@@ -263,7 +279,7 @@ awaitable<Result<std::shared_ptr<HttpResponse::Exchange>>> exchange(std::shared_
   } else {
     x->stream.emplace<beast::tcp_stream>(x->strand);
   }
-  if (x->timed_out) co_return send_error(asio::error::operation_aborted);
+  if (x->stopped()) co_return send_error(asio::error::operation_aborted);
 
   auto [cec, ep] = co_await x->tcp_layer().async_connect(*endpoints, nothrow);
   if (cec) co_return send_error(cec);
@@ -271,6 +287,7 @@ awaitable<Result<std::shared_ptr<HttpResponse::Exchange>>> exchange(std::shared_
   http::request<http::string_body> req{verb_of(request.method), u.target, 11};
   req.set(http::field::host, u.host_header);
   req.set(http::field::accept, "*/*");
+  if (!u.authorization.empty()) req.set(http::field::authorization, u.authorization);
   if (request.body) {
     req.set(http::field::content_type, "application/json");
     req.body() = request.body->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -365,10 +382,41 @@ awaitable<Result<std::string>> HttpResponse::text() {
 
 // ---- HttpClient --------------------------------------------------------------
 
+struct HttpClient::State {
+  Lookup lookup;
+  std::mutex mu;
+  bool cancelled = false;
+  std::vector<std::weak_ptr<HttpResponse::Exchange>> exchanges;
+};
+
+HttpClient::HttpClient() : HttpClient(system_lookup) {}
+
+HttpClient::HttpClient(Lookup lookup) : state_(std::make_shared<State>()) { state_->lookup = std::move(lookup); }
+
+void HttpClient::cancel() {
+  std::lock_guard lock(state_->mu);
+  state_->cancelled = true;
+  for (auto& weak : state_->exchanges) {
+    if (auto x = weak.lock()) {
+      asio::post(x->strand, [x] {
+        x->cancelled = true;
+        x->abort();
+      });
+    }
+  }
+  state_->exchanges.clear();
+}
+
 awaitable<Result<HttpResponse>> HttpClient::send(HttpRequest request) {
   auto x = std::make_shared<HttpResponse::Exchange>(co_await asio::this_coro::executor);
+  {
+    std::lock_guard lock(state_->mu);
+    std::erase_if(state_->exchanges, [](const auto& weak) { return weak.expired(); });
+    x->cancelled = state_->cancelled;
+    state_->exchanges.push_back(x);
+  }
   auto strand = x->strand;
-  auto done = co_await detail::run_on(strand, exchange(std::move(x), std::move(request)));
+  auto done = co_await detail::run_on(strand, exchange(std::move(x), std::move(request), state_->lookup));
   if (!done) co_return error(std::move(done).take_error());
   co_return HttpResponse(std::move(done.value()));
 }

@@ -74,6 +74,57 @@ std::string_view reason_phrase(unsigned code) {
   }
 }
 
+namespace {
+
+std::string percent_decode(std::string_view text) {
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+      out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string base64(std::string_view bytes) {
+  static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  std::size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                 static_cast<unsigned char>(bytes[i + 2]);
+    for (int shift : {18, 12, 6, 0}) out += alphabet[(v >> shift) & 63];
+  }
+  if (std::size_t rest = bytes.size() - i; rest > 0) {
+    unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+    if (rest == 2) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    out += alphabet[(v >> 18) & 63];
+    out += alphabet[(v >> 12) & 63];
+    out += rest == 2 ? alphabet[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+// "Basic " and the base64 of "user:password", both percent-decoded first.
+std::string basic_authorization(std::string_view userinfo) {
+  std::size_t colon = userinfo.find(':');
+  std::string user = percent_decode(userinfo.substr(0, colon));
+  std::string password = colon == std::string_view::npos ? "" : percent_decode(userinfo.substr(colon + 1));
+  return "Basic " + base64(user + ":" + password);
+}
+
+}  // namespace
+
 korvo::Result<ParsedUrl> parse_url(std::string_view url) {
   ParsedUrl out;
   std::size_t scheme_end = url.find("://");
@@ -88,7 +139,10 @@ korvo::Result<ParsedUrl> parse_url(std::string_view url) {
   std::size_t auth_end = rest.find_first_of("/?");
   std::string_view authority = rest.substr(0, auth_end);
   std::string_view target = auth_end == std::string_view::npos ? std::string_view() : rest.substr(auth_end);
-  if (authority.find('@') != std::string_view::npos) return korvo::error("URL credentials are not supported");
+  if (std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
+    out.authorization = basic_authorization(authority.substr(0, at));
+    authority = authority.substr(at + 1);
+  }
   std::string_view host = authority, port_text;
   if (!authority.empty() && authority.front() == '[') {
     std::size_t close = authority.find(']');

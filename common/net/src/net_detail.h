@@ -2,17 +2,20 @@
 // Small helpers shared by the HTTP and WebSocket clients.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include <optional>
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/system/error_code.hpp>
 
+#include "korvo/net/resolve.h"
 #include "korvo/result.h"
 
 namespace korvo::net::detail {
@@ -27,15 +30,25 @@ struct ParsedUrl {
   std::uint16_t port = 0;
   std::string target;       // path and query, "/" at the least
   std::string host_header;  // host, and ":port" unless it is the scheme's default
+  std::string authorization;  // "Basic ..." for a URL with user name or password, else empty
 };
 
 // Splits an absolute http(s)/ws(s) URL. The error names what is wrong, never the URL.
+// A user name and password in the URL become `authorization` (percent-decoded).
 korvo::Result<ParsedUrl> parse_url(std::string_view url);
 
 // The endpoint of an address literal such as "127.0.0.1", which needs no
 // resolver round trip; nullopt for a host name.
 std::optional<boost::asio::ip::tcp::resolver::results_type> literal_endpoint(const std::string& host,
                                                                               std::uint16_t port);
+
+// A lookup under way on its own thread (resolve.h): its one answer arrives on the channel.
+using LookupChannel = boost::asio::experimental::concurrent_channel<void(
+    boost::system::error_code, std::shared_ptr<korvo::Result<Endpoints>>)>;
+std::shared_ptr<LookupChannel> start_lookup(const boost::asio::any_io_executor& executor, std::string host,
+                                            std::uint16_t port, Lookup lookup);
+// Waits for the answer; cancelling the channel ends the wait with "operation cancelled".
+boost::asio::awaitable<korvo::Result<Endpoints>> take_lookup(std::shared_ptr<LookupChannel> channel);
 
 // The text of a transport error as it appears after ": " in a failure description.
 std::string describe(const boost::system::error_code& ec);

@@ -27,7 +27,12 @@ std::string encode(std::string_view text) {
 
 }  // namespace
 
-std::string encode_path_segment(std::string_view text) { return encode(text); }
+std::string encode_path_segment(std::string_view text) {
+  // "." and ".." would name this folder or the one above it, not a segment of their own.
+  if (text == ".") return "%2E";
+  if (text == "..") return "%2E%2E";
+  return encode(text);
+}
 
 std::string encode_query_value(std::string_view text) { return encode(text); }
 

@@ -1,5 +1,7 @@
 #include "korvo/net/websocket.h"
 
+#include <functional>
+
 #include <boost/asio.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/beast/core.hpp>
@@ -33,18 +35,62 @@ struct Item {
 // Frames a caller has not taken yet; the reader waits when this many are queued.
 constexpr std::size_t inbox_capacity = 1024;
 
+// The TCP stream under the WebSocket, reporting how each write ended. The WebSocket
+// stream answers a Ping from inside a read; only its write tells whether the Pong went out.
+class WatchedStream {
+ public:
+  using executor_type = beast::tcp_stream::executor_type;
+
+  template <class Executor>
+  explicit WatchedStream(Executor executor) : next_(std::move(executor)) {}
+
+  executor_type get_executor() noexcept { return next_.get_executor(); }
+  beast::tcp_stream& next_layer() noexcept { return next_; }
+  const beast::tcp_stream& next_layer() const noexcept { return next_; }
+
+  template <class Buffers, class Handler>
+  auto async_read_some(const Buffers& buffers, Handler&& handler) {
+    return next_.async_read_some(buffers, std::forward<Handler>(handler));
+  }
+
+  template <class Buffers, class Handler>
+  auto async_write_some(const Buffers& buffers, Handler&& handler) {
+    auto executor = asio::get_associated_executor(handler, next_.get_executor());
+    return next_.async_write_some(
+        buffers, asio::bind_executor(executor, [this, h = std::forward<Handler>(handler)](
+                                                   beast::error_code ec, std::size_t n) mutable {
+          if (on_write) on_write(ec);
+          std::move(h)(ec, n);
+        }));
+  }
+
+  std::function<void(const beast::error_code&)> on_write;
+
+ private:
+  beast::tcp_stream next_;
+};
+
+// Closing the WebSocket tears down the TCP stream beneath.
+template <class Handler>
+void async_teardown(beast::role_type role, WatchedStream& stream, Handler&& handler) {
+  using boost::beast::websocket::async_teardown;
+  async_teardown(role, stream.next_layer(), std::forward<Handler>(handler));
+}
+
 }  // namespace
 
 struct WebSocketClient::State {
   explicit State(asio::any_io_executor ex)
-      : strand(asio::make_strand(ex)), resolver(strand), ws(strand), watchdog(strand), inbox(strand, inbox_capacity) {}
+      : strand(asio::make_strand(ex)), ws(strand), watchdog(strand), inbox(strand, inbox_capacity) {}
 
   asio::strand<asio::any_io_executor> strand;
-  tcp::resolver resolver;
-  websocket::stream<beast::tcp_stream> ws;
+  std::shared_ptr<detail::LookupChannel> lookup;  // while the host name is looked up
+  websocket::stream<WatchedStream> ws;
   asio::steady_timer watchdog;
   asio::experimental::concurrent_channel<void(beast::error_code, Item)> inbox;
   bool timed_out = false;
+  bool user_writing = false;                // a send() of the caller is being written
+  std::optional<std::string> ping_waiting;  // a Ping whose Pong is being written
 
   // Drops the TCP connection: every pending operation completes with an error.
   void drop() {
@@ -60,7 +106,7 @@ struct WebSocketClient::State {
       auto s = weak.lock();
       if (ec || !s) return;
       s->timed_out = true;
-      s->resolver.cancel();
+      if (s->lookup) s->lookup->cancel();
       s->drop();
     });
   }
@@ -72,6 +118,17 @@ struct WebSocketClient::State {
   void deliver(Item item) {
     // Control frames come from inside a read; the reader itself waits for room.
     inbox.try_send(beast::error_code(), std::move(item));
+  }
+
+  // Hands over the Ping whose Pong was written, with the write's failure if it failed.
+  void deliver_ping(const beast::error_code& pong) {
+    if (!ping_waiting) return;
+    WsMessage m;
+    m.kind = WsMessage::Kind::ping;
+    m.payload = std::move(*ping_waiting);
+    ping_waiting.reset();
+    if (pong) m.pong_error = cause(pong);
+    deliver(Item{Item::Kind::message, std::move(m), {}});
   }
 };
 
@@ -87,9 +144,12 @@ awaitable<Result<void>> open(std::shared_ptr<WebSocketClient::State> s, std::str
 
   auto endpoints = detail::literal_endpoint(u.host, u.port);
   if (!endpoints) {
-    auto [rec, found] = co_await s->resolver.async_resolve(u.host, std::to_string(u.port), nothrow);
-    if (rec || s->timed_out) co_return error("IO error: " + s->cause(rec));
-    endpoints = std::move(found);
+    s->lookup = detail::start_lookup(s->strand, u.host, u.port, system_lookup);
+    auto found = co_await detail::take_lookup(s->lookup);
+    s->lookup.reset();
+    if (s->timed_out) co_return error("IO error: " + s->cause({}));
+    if (!found) co_return error("IO error: " + found.error());
+    endpoints = std::move(found).value();
   }
   auto [cec, ep] = co_await beast::get_lowest_layer(s->ws).async_connect(*endpoints, nothrow);
   if (cec) co_return error("IO error: " + s->cause(cec));
@@ -118,11 +178,19 @@ awaitable<Result<void>> open_or_drop(std::shared_ptr<WebSocketClient::State> s, 
 // Reads until the stream ends, handing every frame to next() in arrival order.
 awaitable<void> read_loop(std::shared_ptr<WebSocketClient::State> s) {
   WebSocketClient::State* raw = s.get();
+  // The Pong to a Ping is the next write that is not the caller's own.
+  s->ws.next_layer().on_write = [raw](const beast::error_code& ec) {
+    if (!raw->user_writing) raw->deliver_ping(ec);
+  };
   s->ws.control_callback([raw](websocket::frame_type kind, beast::string_view payload) {
+    raw->deliver_ping({});
     WsMessage m;
     m.payload = std::string(payload);
-    if (kind == websocket::frame_type::ping) m.kind = WsMessage::Kind::ping;
-    else if (kind == websocket::frame_type::pong) m.kind = WsMessage::Kind::pong;
+    if (kind == websocket::frame_type::ping) {
+      raw->ping_waiting = std::string(payload);  // handed over once its Pong is written
+      return;
+    }
+    if (kind == websocket::frame_type::pong) m.kind = WsMessage::Kind::pong;
     else {
       m.kind = WsMessage::Kind::close;
       m.payload.clear();
@@ -135,6 +203,7 @@ awaitable<void> read_loop(std::shared_ptr<WebSocketClient::State> s) {
   for (;;) {
     beast::flat_buffer buffer;
     auto [ec, n] = co_await s->ws.async_read(buffer, nothrow);
+    s->deliver_ping({});
     Item item;
     if (ec == websocket::error::closed) {
       item.kind = Item::Kind::end;
@@ -150,13 +219,14 @@ awaitable<void> read_loop(std::shared_ptr<WebSocketClient::State> s) {
     if (sec || last) break;
   }
   s->ws.control_callback();
+  s->ws.next_layer().on_write = nullptr;
 }
 
 awaitable<void> close_handshake(std::shared_ptr<WebSocketClient::State> s, websocket::close_reason reason) {
   co_await s->ws.async_close(reason, nothrow);
 }
 
-awaitable<Result<void>> write(std::shared_ptr<WebSocketClient::State> s, WsMessage m) {
+awaitable<Result<void>> write_frame(std::shared_ptr<WebSocketClient::State> s, WsMessage m) {
   beast::error_code ec;
   switch (m.kind) {
     case WsMessage::Kind::text:
@@ -189,6 +259,13 @@ awaitable<Result<void>> write(std::shared_ptr<WebSocketClient::State> s, WsMessa
   }
   if (ec) co_return error(s->cause(ec));
   co_return Result<void>();
+}
+
+awaitable<Result<void>> write(std::shared_ptr<WebSocketClient::State> s, WsMessage m) {
+  s->user_writing = true;
+  auto written = co_await write_frame(s, std::move(m));
+  s->user_writing = false;
+  co_return written;
 }
 
 awaitable<void> shut(std::shared_ptr<WebSocketClient::State> s, std::optional<CloseFrame> frame,

@@ -25,6 +25,12 @@ TEST(PercentTest, EncodesAllButUnreservedAndDecodesBack) {
     EXPECT_EQ(url::percent_decode(c.out), c.in) << c.out;
   }
   EXPECT_EQ(url::percent_decode("100%"), "100%");
+  // A whole segment of dots would name this folder or the one above; dots inside a text stay.
+  for (const auto& [in, out] : std::vector<std::pair<std::string, std::string>>{
+           {".", "%2E"}, {"..", "%2E%2E"}, {"...", "..."}, {"a..b", "a..b"}, {".a", ".a"}}) {
+    EXPECT_EQ(encode_path_segment(in), out) << in;
+    EXPECT_EQ(encode_query_value(in), in) << in;
+  }
   EXPECT_EQ(url::percent_decode("%zz%4"), "%zz%4");
 }
 

@@ -72,6 +72,7 @@ TEST_F(WebSocketTest, FramesArriveAsDistinctEventsInOrder) {
   EXPECT_EQ(seen->events[1].payload.size(), 5u);
   EXPECT_EQ(seen->events[2].kind, Kind::ping);
   EXPECT_EQ(seen->events[2].payload, "are you there");
+  EXPECT_FALSE(seen->events[2].pong_error);
   EXPECT_EQ(seen->events[3].payload, "[SVR_LOG] [INFO] done");
 }
 
@@ -87,6 +88,26 @@ TEST_F(WebSocketTest, EachPingGetsExactlyOnePongWithItsPayload) {
   std::this_thread::sleep_for(100ms);  // room for a stray second pong to show up
   EXPECT_EQ(count(Frame::Kind::pong, "one"), 1u);
   EXPECT_EQ(count(Frame::Kind::pong, "two"), 1u);
+}
+
+TEST_F(WebSocketTest, APongThatCannotBeSentIsReportedWithItsPing) {
+  auto seen = run(observe(sim().events_url(), [&] {
+    ASSERT_TRUE(sim().wait_until([&] { return sim().events_clients() == 1; }));
+    sim().push_text("before");
+    sim().push_ping("p");
+    sim().reset_events();
+    // The client runs on this thread: it reads nothing until the reset has landed, so
+    // its Pong meets a connection that is gone.
+    std::this_thread::sleep_for(200ms);
+  }));
+  ASSERT_TRUE(seen) << seen.error();
+  ASSERT_EQ(seen->events.size(), 2u);
+  EXPECT_EQ(seen->events[0].payload, "before");
+  EXPECT_EQ(seen->events[1].kind, Kind::ping);
+  EXPECT_EQ(seen->events[1].payload, "p");
+  ASSERT_TRUE(seen->events[1].pong_error);
+  EXPECT_FALSE(seen->events[1].pong_error->empty());
+  EXPECT_TRUE(seen->error);  // then the connection is reported gone
 }
 
 TEST_F(WebSocketTest, CloseFromServerIsReportedThenTheStreamEnds) {

@@ -139,7 +139,7 @@ Reply Reply::text(std::string body, int status, std::string content_type) {
 namespace {
 
 struct Outgoing {
-  enum class Kind { text, binary, ping, close, drop } kind;
+  enum class Kind { text, binary, ping, close, drop, reset } kind;
   std::string payload;
   std::uint16_t code = 0;
 };
@@ -176,6 +176,7 @@ struct Server::Impl {
   std::vector<ReceivedFrame> frames;
   bool stopped = false;
   std::atomic<std::uint64_t> connections{0};
+  std::size_t unanswered_closed = 0;  // no_answer connections the client has closed
 
   void notify() { changed.notify_all(); }
 
@@ -260,9 +261,20 @@ awaitable<void> Server::Impl::http_session(tcp::socket socket) {
       co_await t.async_wait(nothrow);
     }
     switch (s.action) {
-      case Script::Action::no_answer:
-        co_await wait_forever();
+      case Script::Action::no_answer: {
+        // Wait for the client to give up: it closes the connection.
+        char byte;
+        for (;;) {
+          auto [ec, n] = co_await stream.socket().async_read_some(asio::buffer(&byte, 1), nothrow);
+          if (ec) break;
+        }
+        {
+          std::lock_guard lock(mu);
+          ++unanswered_closed;
+        }
+        notify();
         co_return;
+      }
       case Script::Action::close:
         stream.socket().shutdown(tcp::socket::shutdown_both, rec);
         co_return;
@@ -396,6 +408,10 @@ awaitable<void> Server::Impl::event_writer(std::shared_ptr<EventSession> s) {
       }
       case Outgoing::Kind::drop:
         beast::get_lowest_layer(s->ws).socket().shutdown(tcp::socket::shutdown_both, ec);
+        beast::get_lowest_layer(s->ws).socket().close(ec);
+        break;
+      case Outgoing::Kind::reset:
+        beast::get_lowest_layer(s->ws).socket().set_option(asio::socket_base::linger(true, 0), ec);
         beast::get_lowest_layer(s->ws).socket().close(ec);
         break;
     }
@@ -541,10 +557,16 @@ void Server::push_close(std::uint16_t code, std::string reason) {
   impl_->push({Outgoing::Kind::close, std::move(reason), code});
 }
 void Server::drop_events() { impl_->push({Outgoing::Kind::drop, {}}); }
+void Server::reset_events() { impl_->push({Outgoing::Kind::reset, {}}); }
 
 std::vector<ReceivedFrame> Server::received_frames() const {
   std::lock_guard lock(impl_->mu);
   return impl_->frames;
+}
+
+std::size_t Server::unanswered_closed() const {
+  std::lock_guard lock(impl_->mu);
+  return impl_->unanswered_closed;
 }
 
 bool Server::wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) const {

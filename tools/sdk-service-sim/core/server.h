@@ -156,7 +156,12 @@ class Server {
   void push_ping(std::string payload);
   void push_close(std::uint16_t code, std::string reason);
   void drop_events();  // close the TCP connections without a close frame
+  void reset_events();  // abort the TCP connections: the client's next write fails
   std::vector<ReceivedFrame> received_frames() const;  // from all clients, in arrival order
+
+  // How many requests scripted with Script::silent() the client has given up on by
+  // closing their connection.
+  std::size_t unanswered_closed() const;
 
   // Blocks until `done()` holds or `timeout` passes; `done` is re-checked whenever
   // a request, frame or event connection is recorded. Returns its last value.

@@ -30,6 +30,7 @@
 #include <nlohmann/json.hpp>
 
 #include "korvo/json/codec.h"
+#include "korvo/net/resolve.h"
 #include "korvo/result.h"
 
 namespace korvo::net {
@@ -99,12 +100,20 @@ class HttpResponse {
 
 class HttpClient {
  public:
-  HttpClient() = default;
+  // Host names are looked up by `lookup` on a thread of their own (resolve.h).
+  HttpClient();
+  explicit HttpClient(Lookup lookup);
 
   // Sends the request and reads the answer's status and headers. Runs on the
   // calling coroutine's executor. Failures: "builder error for url (...)" for a
   // URL it cannot use, "error sending request for url (...): <cause>" otherwise.
+  // A user name and password in the URL are sent as Basic authorization.
   boost::asio::awaitable<Result<HttpResponse>> send(HttpRequest request);
+
+  // Ends every exchange of this client that is still under way, body reads
+  // included ("operation cancelled"), and fails any later send at once. Copies of
+  // a client share this.
+  void cancel();
 
   boost::asio::awaitable<Result<HttpResponse>> get(std::string url) {
     return send({Method::get, std::move(url), std::nullopt, std::nullopt});
@@ -112,6 +121,10 @@ class HttpClient {
   boost::asio::awaitable<Result<HttpResponse>> post(std::string url, nlohmann::json body) {
     return send({Method::post, std::move(url), std::move(body), std::nullopt});
   }
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
 };
 
 // Parses JSON text as the reply reader does (korvo::json::parse: nesting

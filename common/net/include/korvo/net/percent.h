@@ -7,7 +7,8 @@
 namespace korvo::net {
 
 // Encodes `text` so that it stays one path segment: every byte but letters,
-// digits, "-", ".", "_" and "~" becomes "%XX" (upper-case hex).
+// digits, "-", ".", "_" and "~" becomes "%XX" (upper-case hex). A segment that is
+// exactly "." or ".." is encoded whole ("%2E", "%2E%2E"), so that it never moves the path.
 std::string encode_path_segment(std::string_view text);
 
 // Encodes `text` so that it stays one query value; same set as a path segment,

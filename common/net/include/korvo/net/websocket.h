@@ -11,8 +11,8 @@
 //   co_await ws->close();
 //
 // Pings are answered by the client itself, with exactly one Pong carrying the
-// Ping's payload; `next()` still reports each Ping so the caller can see it (do
-// not send a Pong of your own in reply). A Close frame from the peer is answered
+// Ping's payload; `next()` still reports each Ping once its Pong is written, with
+// `pong_error` when that write failed (do not send a Pong of your own in reply). A Close frame from the peer is answered
 // and reported, and the next `next()` reports the end of the stream.
 //
 // With g++ 12, pass send() a named WsMessage, not a braced temporary inside the
@@ -42,6 +42,7 @@ struct WsMessage {
   Kind kind = Kind::text;
   std::string payload;              // text, binary or control payload
   std::optional<CloseFrame> close;  // for Kind::close: the code and reason, none when empty
+  std::optional<std::string> pong_error;  // for Kind::ping: why its Pong could not be sent
 };
 
 class WebSocketClient {
