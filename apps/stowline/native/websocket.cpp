@@ -13,6 +13,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "korvo/json/debug.h"
 #include "model/service_event.h"
 
 namespace stowline {
@@ -137,9 +138,11 @@ namespace {
 
 constexpr std::string_view kConnectFailed = "Failed to connect to WebSocket server: ";
 
+// The close frame in debug form; the reason is quoted and escaped, so the line stays one line.
 std::string describe(const std::optional<korvo::net::CloseFrame>& frame) {
   if (!frame) return "None";
-  return "CloseFrame { code: " + std::to_string(frame->code) + ", reason: \"" + frame->reason + "\" }";
+  return "CloseFrame { code: " + std::to_string(frame->code) +
+         ", reason: " + korvo::json::debug_quote(frame->reason) + " }";
 }
 
 // Relays one text message; the failure text when the host refused the event.
@@ -170,7 +173,8 @@ bool on_incoming(const UiHandle& app, const korvo::Result<std::optional<WsMessag
       trace_line("Received binary message: " + std::to_string(m.payload.size()) + " bytes");
       return true;
     case WsMessage::Kind::ping:
-      // The socket client has already answered it with one pong of the same payload.
+      // The socket client has answered it with one pong of the same payload, or says why not.
+      if (m.pong_error) error_line("Failed to send pong: " + *m.pong_error);
       return true;
     case WsMessage::Kind::pong:
       trace_line("Pong received");
@@ -190,6 +194,9 @@ namespace {
 host::Task<void> relay_incoming(const UiHandle& app, korvo::net::WebSocketClient& socket) {
   for (;;) {
     auto incoming = co_await socket.next();
+    // Stopped because the outgoing side ended: that side has said why.
+    auto state = co_await asio::this_coro::cancellation_state;
+    if (state.cancelled() != asio::cancellation_type::none) co_return;
     if (!on_incoming(app, incoming)) co_return;
   }
 }

@@ -9,6 +9,8 @@
 #include <boost/asio/use_future.hpp>
 #include <chrono>
 #include <filesystem>
+#include <future>
+#include <sstream>
 #include <thread>
 
 #include "core/server.h"
@@ -219,6 +221,81 @@ TEST_F(EventSocketTest, CloseOrDropEndsThePumpWithoutReconnecting) {
             std::string::npos)
       << out_;
   EXPECT_EQ(err_.rfind("WebSocket error: ", 0), 0u) << err_;
+}
+
+TEST_F(EventSocketTest, CloseReasonsArePrintedOnOneLine) {
+  struct Case {
+    const char* reason;
+    const char* printed;
+  };
+  for (const Case& c : std::vector<Case>{{"bye", R"("bye")"},
+                                         {"line one\nline two\r", R"("line one\nline two\r")"},
+                                         {"say \"hi\" \\ 5", R"("say \"hi\" \\ 5")"}}) {
+    ui_ = std::make_shared<RecordingUi>();
+    registry_ = ConnectionRegistry(UiHandle(ui_));
+    start_service();
+    connect_to_service();
+    server_->push_close(4000, c.reason);
+    ASSERT_TRUE(pump_ended());
+    server_.reset();
+  }
+  finish();
+  EXPECT_EQ(err_, "");
+  std::vector<std::string> closes;
+  std::istringstream lines(out_);
+  for (std::string line; std::getline(lines, line);)
+    if (line.starts_with("WebSocket connection closed")) closes.push_back(line);
+  EXPECT_EQ(closes, (std::vector<std::string>{
+                        R"(WebSocket connection closed: CloseFrame { code: 4000, reason: "bye" })",
+                        R"(WebSocket connection closed: CloseFrame { code: 4000, reason: "line one\nline two\r" })",
+                        R"(WebSocket connection closed: CloseFrame { code: 4000, reason: "say \"hi\" \\ 5" })"}));
+}
+
+// A pong that cannot be sent is reported as such and does not stop the pump by itself; the
+// connection that made it fail is then reported gone.
+TEST_F(EventSocketTest, FailedPongIsReportedAsAFailedPong) {
+  start_service();
+  connect_to_service();
+  // Both runtime threads stand still (the pump in its first emit, the other in a task that
+  // waits), so the client reads nothing until the ping and the reset behind it have landed.
+  ui_->hold();
+  server_->push_text("[SVR_LOG] first");
+  std::this_thread::sleep_for(100ms);
+  std::promise<void> blocking, go_on;
+  boost::asio::post(runtime_.executor(), [&] {
+    blocking.set_value();
+    go_on.get_future().wait();
+  });
+  blocking.get_future().wait();
+  server_->push_ping("p");
+  server_->reset_events();
+  std::this_thread::sleep_for(200ms);
+  go_on.set_value();
+  ui_->release();
+  std::this_thread::sleep_for(200ms);
+  finish();
+  EXPECT_EQ(ui_->events().size(), 1u);
+  std::istringstream lines(err_);
+  std::vector<std::string> err_lines;
+  for (std::string line; std::getline(lines, line);) err_lines.push_back(line);
+  ASSERT_EQ(err_lines.size(), 2u) << err_;
+  EXPECT_EQ(err_lines[0].rfind("Failed to send pong: ", 0), 0u) << err_;
+  EXPECT_EQ(err_lines[1].rfind("WebSocket error: ", 0), 0u) << err_;
+}
+
+// A failed outgoing send prints its own line only; the incoming side it stops says nothing.
+TEST_F(EventSocketTest, FailedSendPrintsOnlyItsOwnLine) {
+  start_service();
+  connect_to_service();
+  std::optional<MessageSender> sender;
+  boost::asio::co_spawn(runtime_.executor(), [&]() -> host::Task<void> {
+    sender = co_await registry_.sender(std::string(kEventClientName));
+  }(), boost::asio::use_future).get();
+  ASSERT_TRUE(sender);
+  ASSERT_TRUE(sender->send({korvo::net::WsMessage::Kind::ping, std::string(200, 'x'), std::nullopt}));
+  ASSERT_TRUE(pump_ended());
+  finish();
+  EXPECT_EQ(err_, "Failed to send message: control frame payload longer than 125 bytes\n");
 }
 
 TEST_F(EventSocketTest, RefusedEmitCostsOneMessageOnly) {

@@ -36,24 +36,38 @@ bool ends_with_zip(std::string text) {
   return text.ends_with(".zip");
 }
 
-// One non-fatal request of the reset and init steps: its outcome is only written down.
-host::Task<void> post_logged(HttpClient& client, std::string url,
-                             std::optional<nlohmann::json> body, Duration limit,
-                             std::string_view label, std::string_view error_label) {
+// The texts of the reset or the init step.
+struct StepTexts {
+  std::string_view label;        // "sdk-start-reset", in the trace lines
+  std::string_view error_label;  // "SDK reset", in the trace line of a request error
+  std::string_view failed;       // "{failed}: {client's description}"
+  std::string_view status;       // "{status}: {status display}"
+};
+
+constexpr StepTexts kReset{"sdk-start-reset", "SDK reset", kResetStartFailed, kResetStartStatus};
+constexpr StepTexts kInit{"sdk-init", "SDK init", kInitFailed, kInitStatus};
+
+// The reset or the init request: its outcome is written down, and a request that is not
+// answered or refused ends the run with the step's error text (a reset that did not happen
+// must not be announced as done).
+host::Task<std::optional<std::string>> post_step(HttpClient& client, std::string url,
+                                                 std::optional<nlohmann::json> body,
+                                                 Duration limit, const StepTexts& texts) {
   auto response = co_await client.send(
       request(Method::post, std::move(url), std::move(body), limit));
   if (!response) {
-    trace(std::string(error_label) + " request error (non-fatal): " + response.error());
-    co_return;
+    trace(std::string(texts.error_label) + " request error (non-fatal): " + response.error());
+    co_return with_cause(texts.failed, response.error());
   }
-  trace(std::string(label) + " response status: " + response->status_display());
+  trace(std::string(texts.label) + " response status: " + response->status_display());
   if (response->is_success()) {
     if (auto reply = co_await response->json())
-      trace(std::string(label) + " result: " + korvo::json::debug_text(*reply));
-  } else {
-    std::string text = co_await read_text_or(*response, kUnknownError);
-    trace(std::string(label) + " failed (non-fatal): " + response->status_display() + " - " + text);
+      trace(std::string(texts.label) + " result: " + korvo::json::debug_text(*reply));
+    co_return std::nullopt;
   }
+  std::string text = co_await read_text_or(*response, kUnknownError);
+  trace(std::string(texts.label) + " failed (non-fatal): " + response->status_display() + " - " + text);
+  co_return with_cause(texts.status, response->status_display());
 }
 
 // The package-list download: nothing, or the command's error text.
@@ -123,15 +137,17 @@ CommandTask apply_repository_url(UiHandle app, std::string korvo_url, std::strin
   HttpClient client;
 
   trace("Calling sdk-start-reset...");
-  co_await post_logged(client, *base + "/sdk-start-reset", std::nullopt, timings.apply_reset,
-                       "sdk-start-reset", "SDK reset");
+  if (auto failed = co_await post_step(client, *base + "/sdk-start-reset", std::nullopt,
+                                       timings.apply_reset, kReset))
+    co_return korvo::error(*failed);
   if (auto sent = progress(30); !sent) co_return korvo::error(sent.error());
   co_await host::sleep_for(timings.apply_pause);
 
   trace("Calling sdk-init...");
   if (auto sent = progress(40); !sent) co_return korvo::error(sent.error());
-  co_await post_logged(client, *base + "/sdk-init", sdk_init_body(), timings.apply_init,
-                       "sdk-init", "SDK init");
+  if (auto failed = co_await post_step(client, *base + "/sdk-init", sdk_init_body(),
+                                       timings.apply_init, kInit))
+    co_return korvo::error(*failed);
   if (auto sent = progress(70); !sent) co_return korvo::error(sent.error());
 
   trace("Downloading package lists from new repository...");

@@ -99,35 +99,64 @@ TEST_F(ApplyRepositoryTest, WholeRunInOrder) {
                        a + "Repository configuration applied successfully"}));
 }
 
-TEST_F(ApplyRepositoryTest, NonFatalStepsAreLoggedAndPassedOver) {
-  all_succeed();
-  answer("POST", "/sdk-start-reset", 500, "reset broke", "text/plain");
-  answer("POST", "/sdk-init", 503, "init broke", "text/plain");
-  answer("GET", "/available-update", 200, R"({"updateAvailable":"true"})");
-  auto [result, lines] = run_traced(apply_repository_url(app, kKorvo, "C:\\repo\\tv", fast()));
-  EXPECT_EQ(show(result), R"("Repository configuration applied and SDK reset completed successfully")");
-  EXPECT_EQ(progress_values(), (std::vector<int>{0, 10, 20, 30, 40, 70, 85, 90, 100}));
-  EXPECT_EQ(other_events(),
-            std::vector<std::string>{R"(sdk-operation-complete {"operation":"apply_repository","success":true})"});
-  EXPECT_TRUE(ui->notifications().empty());
-  auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
-  EXPECT_TRUE(has("[apply_repository_url] sdk-start-reset failed (non-fatal): 500 Internal Server Error - reset broke"));
-  EXPECT_TRUE(has("[apply_repository_url] sdk-init failed (non-fatal): 503 Service Unavailable - init broke"));
-  EXPECT_TRUE(has("[apply_repository_url] Update available: false"));
-}
-
-TEST_F(ApplyRepositoryTest, InitNotJsonAndTimedOutResetGoOn) {
-  all_succeed();
-  script("POST", "/sdk-start-reset", sim::Script::silent());
-  answer("POST", "/sdk-init", 200, "not json");
-  auto [result, lines] = run_traced(apply_repository_url(app, kKorvo, kTv, fast()));
-  EXPECT_TRUE(result) << show(result);
-  auto starts = [&](const std::string& prefix) {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(prefix); });
+// A reset or init that is not answered or refused ends the run with its error text (the
+// reset is not announced as done); an init reply that is not JSON decides nothing.
+TEST_F(ApplyRepositoryTest, ResetAndInitFailuresEndTheRun) {
+  struct Case {
+    const char* name;
+    std::function<void()> script;
+    std::string answer_start;
+    std::vector<int> progress;
+    std::string line_start;  // a trace line the step wrote
   };
-  EXPECT_TRUE(starts("[apply_repository_url] SDK reset request error (non-fatal): "));
-  EXPECT_TRUE(starts("[apply_repository_url] sdk-init response status: 200 OK"));
-  EXPECT_FALSE(starts("[apply_repository_url] sdk-init result"));
+  const std::string a = "[apply_repository_url] ";
+  for (const Case& c : std::vector<Case>{
+           {"reset refused",
+            [&] { answer("POST", "/sdk-start-reset", 500, "reset broke", "text/plain"); },
+            "error: Failed to start SDK reset with status: 500 Internal Server Error",
+            {0, 10, 20},
+            a + "sdk-start-reset failed (non-fatal): 500 Internal Server Error - reset broke"},
+           {"reset timed out",
+            [&] { script("POST", "/sdk-start-reset", sim::Script::silent()); },
+            "error: Failed to start SDK reset: error sending request for url (" + api("/sdk-start-reset") +
+                "): operation timed out",
+            {0, 10, 20},
+            a + "SDK reset request error (non-fatal): error sending request"},
+           {"init refused",
+            [&] { answer("POST", "/sdk-init", 503, "init broke", "text/plain"); },
+            "error: Failed to initialize SDK with status: 503 Service Unavailable",
+            {0, 10, 20, 30, 40},
+            a + "sdk-init failed (non-fatal): 503 Service Unavailable - init broke"},
+           {"init not answered",
+            [&] { script("POST", "/sdk-init", sim::Script::hang_up()); },
+            "error: Failed to initialize SDK: error sending request for url (" + api("/sdk-init") + "): ",
+            {0, 10, 20, 30, 40},
+            a + "SDK init request error (non-fatal): error sending request"},
+           {"init reply not JSON",
+            [&] {
+              answer("POST", "/sdk-init", 200, "not json");
+              answer("GET", "/available-update", 200, R"({"updateAvailable":"true"})");
+            },
+            R"("Repository configuration applied and SDK reset completed successfully")",
+            {0, 10, 20, 30, 40, 70, 85, 90, 100},
+            a + "Update available: false"},
+       }) {
+    SCOPED_TRACE(c.name);
+    ui = std::make_shared<RecordingUi>();
+    app = UiHandle(ui);
+    all_succeed();
+    c.script();
+    auto [result, lines] = run_traced(apply_repository_url(app, kKorvo, "C:\\repo\\tv", fast()));
+    EXPECT_TRUE(show(result).starts_with(c.answer_start)) << show(result);
+    EXPECT_EQ(progress_values(), c.progress);
+    bool succeeded = c.progress.back() == 100;
+    EXPECT_EQ(other_events(),
+              succeeded ? std::vector<std::string>{R"(sdk-operation-complete {"operation":"apply_repository","success":true})"}
+                        : std::vector<std::string>{});
+    EXPECT_TRUE(ui->notifications().empty());
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const auto& l) { return l.starts_with(c.line_start); }));
+    EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [&](const auto& l) { return l.starts_with(a + "sdk-init result"); }));
+  }
 }
 
 TEST_F(ApplyRepositoryTest, PackageListFailures) {

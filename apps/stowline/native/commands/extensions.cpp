@@ -8,10 +8,13 @@ namespace stowline {
 
 namespace {
 
-// Texts of one pass-through command: its two failures.
+// Texts of one pass-through command: its failures. A command with a `status_failed` text
+// fails on a status outside 200 to 299 ("{failed} with status: {status}"); the others read
+// the body of any answer.
 struct PassThroughTexts {
   std::string_view failed;
   std::string_view parse_failed;
+  bool status_checked = true;
 };
 
 constexpr PassThroughTexts kAdd{"Failed to add extension SDK",
@@ -24,10 +27,10 @@ constexpr PassThroughTexts kToggle{"Failed to toggle extension SDK activation",
                                    "Failed to parse toggle extension SDK activation response"};
 constexpr std::string_view kRefreshFailed = "Failed to refresh extension SDK";
 constexpr std::string_view kRefreshParse = "Failed to parse refresh extension SDK response";
-constexpr std::string_view kDataFetch = "Failed to fetch extension SDK data";
-constexpr std::string_view kDataParse = "Failed to parse extension SDK data";
-constexpr std::string_view kPackagesFetch = "Failed to fetch extension SDK packages";
-constexpr std::string_view kPackagesParse = "Failed to parse extension SDK packages response";
+constexpr PassThroughTexts kData{"Failed to fetch extension SDK data",
+                                 "Failed to parse extension SDK data", false};
+constexpr PassThroughTexts kPackages{"Failed to fetch extension SDK packages",
+                                     "Failed to parse extension SDK packages response", false};
 constexpr PassThroughTexts kInstallPackage{"Failed to install extension package",
                                            "Failed to parse install extension package response"};
 constexpr PassThroughTexts kUninstallPackage{"Failed to uninstall extension package",
@@ -49,7 +52,7 @@ struct ExchangeTrace {
   bool failures = true;
 };
 
-// Sends the request and reads any JSON reply, whatever the status.
+// Sends the request and reads its JSON reply (the status rule: PassThroughTexts).
 host::Task<korvo::Result<nlohmann::json>> exchange(HttpRequest request,
                                                    const PassThroughTexts& texts,
                                                    const ExchangeTrace* trace) {
@@ -60,6 +63,8 @@ host::Task<korvo::Result<nlohmann::json>> exchange(HttpRequest request,
     co_return korvo::error(with_cause(texts.failed, response.error()));
   }
   if (trace) trace->tracer("Response status: " + response->status_display());
+  if (texts.status_checked && !response->is_success())
+    co_return korvo::error(std::string(texts.failed) + " with status: " + response->status_display());
   auto reply = co_await response->json();
   if (!reply) {
     if (trace && trace->failures) trace->tracer("Failed to parse JSON response: " + reply.error());
@@ -137,7 +142,7 @@ CommandTask get_extension_sdk_data() {
   std::string url = *base + "/extension-sdk";
   trace("Sending GET request to: " + url);
   const ExchangeTrace lines{trace, "Raw response"};
-  auto reply = co_await exchange(request(Method::get, url), {kDataFetch, kDataParse}, &lines);
+  auto reply = co_await exchange(request(Method::get, url), kData, &lines);
   if (!reply) co_return korvo::error(reply.error());
 
   std::vector<ExtensionInformation> extensions;
@@ -200,7 +205,7 @@ CommandTask get_extension_sdk_packages() {
   trace("Sending GET request to: " + url);
   const ExchangeTrace lines{trace, "Raw JSON response"};
   auto reply =
-      co_await exchange(request(Method::get, url), {kPackagesFetch, kPackagesParse}, &lines);
+      co_await exchange(request(Method::get, url), kPackages, &lines);
   if (!reply) co_return korvo::error(reply.error());
 
   std::vector<ExtensionPackageInfo> packages;

@@ -92,6 +92,11 @@ TEST_F(ExtensionsTest, PassThroughCommandsSendTheirRequests) {
        "/api/v1/extension-sdk/a%2Fb%3Fc", R"({"id":"a/b?c","name":"N","repository":"R"})"},
       {"remove", [] { return remove_extension_sdk("x y"); }, "DELETE", "/extension-sdk/x%20y",
        "/api/v1/extension-sdk/x%20y", ""},
+      // An id of dots names no other resource: it is sent encoded, as one segment.
+      {"remove dot-dot", [] { return remove_extension_sdk(".."); }, "DELETE", "/extension-sdk/%2E%2E",
+       "/api/v1/extension-sdk/%2E%2E", ""},
+      {"activate dot", [] { return toggle_extension_sdk_activation(".", true); }, "PUT",
+       "/extension-sdk/%2E/activate", "/api/v1/extension-sdk/%2E/activate", ""},
       {"activate", [] { return toggle_extension_sdk_activation("e1", true); }, "PUT",
        "/extension-sdk/e1/activate", "/api/v1/extension-sdk/e1/activate", ""},
       {"deactivate", [] { return toggle_extension_sdk_activation("e1", false); }, "PUT",
@@ -99,8 +104,8 @@ TEST_F(ExtensionsTest, PassThroughCommandsSendTheirRequests) {
   };
   for (const Case& c : cases) {
     sim().clear_requests();
-    answer(c.method, c.path, 500, R"({"result":{"success":false},"b":[1,2.5]})");
-    EXPECT_EQ(show(run(c.command())), R"({"b":[1,2.5],"result":{"success":false}})") << c.name;
+    answer(c.method, c.path, 201, R"({"result":{"success":true},"b":[1,2.5]})");
+    EXPECT_EQ(show(run(c.command())), R"({"b":[1,2.5],"result":{"success":true}})") << c.name;
     ASSERT_EQ(sim().requests().size(), 1u) << c.name;
     EXPECT_EQ(sim().requests()[0].method, c.method) << c.name;
     EXPECT_EQ(sim().requests()[0].target, c.target) << c.name;
@@ -115,20 +120,29 @@ TEST_F(ExtensionsTest, PassThroughFailures) {
     const char* path;
     const char* failed;
     const char* parse;
+    const char* refused;  // the answer to a refusal with a JSON body; nullptr: the body is read
   };
   for (const Case& c : std::vector<Case>{
            {[] { return add_extension_sdk("n", "r"); }, "POST", "/extension-sdk",
-            "Failed to add extension SDK: ", "Failed to parse add extension SDK response: "},
+            "Failed to add extension SDK: ", "Failed to parse add extension SDK response: ",
+            "Failed to add extension SDK with status: 500 Internal Server Error"},
            {[] { return modify_extension_sdk("i", "n", "r"); }, "PUT", "/extension-sdk/i",
-            "Failed to modify extension SDK: ", "Failed to parse modify extension SDK response: "},
+            "Failed to modify extension SDK: ", "Failed to parse modify extension SDK response: ",
+            "Failed to modify extension SDK with status: 500 Internal Server Error"},
            {[] { return remove_extension_sdk("i"); }, "DELETE", "/extension-sdk/i",
-            "Failed to remove extension SDK: ", "Failed to parse remove extension SDK response: "},
+            "Failed to remove extension SDK: ", "Failed to parse remove extension SDK response: ",
+            "Failed to remove extension SDK with status: 500 Internal Server Error"},
            {[] { return toggle_extension_sdk_activation("i", true); }, "PUT", "/extension-sdk/i/activate",
             "Failed to toggle extension SDK activation: ",
-            "Failed to parse toggle extension SDK activation response: "},
+            "Failed to parse toggle extension SDK activation response: ",
+            "Failed to toggle extension SDK activation with status: 500 Internal Server Error"},
            {refresh_extension_sdk, "POST", "/extension-sdk/refresh", "Failed to refresh extension SDK: ",
-            "Failed to parse refresh extension SDK response: "},
+            "Failed to parse refresh extension SDK response: ", nullptr},
        }) {
+    // A refusal is a failure, never passed on as if it were the answer.
+    answer(c.method, c.path, 500, R"({"loaded":[],"errors":[]})");
+    std::string refused = show(run(c.command()));
+    EXPECT_EQ(refused, c.refused ? std::string("error: ") + c.refused : R"({"loaded":[],"errors":[]})");
     answer(c.method, c.path, 204, "");
     std::string parse = show(run(c.command()));
     EXPECT_TRUE(parse.starts_with(std::string("error: ") + c.parse + "error decoding response body")) << parse;
@@ -166,8 +180,14 @@ TEST_F(ExtensionsTest, RefreshReadsTheRecordStrictly) {
             "error: Failed to parse refresh extension SDK response: error decoding response body: missing field `errors`"},
            {R"({"loaded":[],"errors":[{"id":"i","name":"n"}]})",
             "error: Failed to parse refresh extension SDK response: error decoding response body: missing field `error`"},
+           // The whole answer, its body breaking off.
+           {"HTTP/1.1 200 OK\r\nContent-Length: 60\r\n\r\n{\"loaded\":[],",
+            "error: Failed to parse refresh extension SDK response: error decoding response body: "},
        }) {
-    answer("POST", "/extension-sdk/refresh", 200, c.body);
+    if (std::string_view(c.body).starts_with("HTTP/"))
+      script("POST", "/extension-sdk/refresh", sim::Script::bytes(c.body));
+    else
+      answer("POST", "/extension-sdk/refresh", 200, c.body);
     std::string text = show(run(refresh_extension_sdk()));
     EXPECT_TRUE(text.starts_with(c.answer)) << c.body << " -> " << text;
   }
@@ -212,7 +232,6 @@ TEST_F(ExtensionsTest, InstallPackageEventsAndAnswer) {
   };
   for (const Case& c : std::vector<Case>{{200, R"({"result":null})", "null"},
                                          {200, R"({"status":"ok"})", R"({"status":"ok"})"},
-                                         {500, R"({"result":{"success":false}})", R"({"success":false})"},
                                          {200, R"([1])", "[1]"}}) {
     ui = std::make_shared<RecordingUi>();
     app = UiHandle(ui);
@@ -233,6 +252,10 @@ TEST_F(ExtensionsTest, InstallPackageEventsAndAnswer) {
 }
 
 TEST_F(ExtensionsTest, InstallPackageFailuresSendOnlyTheStartEvent) {
+  answer("POST", "/extension-sdk/packages/p/install", 500, R"({"result":{"success":false}})");
+  auto [refused, refused_lines] = run_traced(install_extension_package(app, "p"));
+  EXPECT_EQ(show(refused), "error: Failed to install extension package with status: 500 Internal Server Error");
+  EXPECT_EQ(refused_lines.back(), "[install_extension_package] Response status: 500 Internal Server Error");
   answer("POST", "/extension-sdk/packages/p/install", 200, "nope");
   auto [parse, parse_lines] = run_traced(install_extension_package(app, "p"));
   EXPECT_TRUE(show(parse).starts_with("error: Failed to parse install extension package response: "));
@@ -241,7 +264,8 @@ TEST_F(ExtensionsTest, InstallPackageFailuresSendOnlyTheStartEvent) {
   auto [sent, sent_lines] = run_traced(install_extension_package(app, "p"));
   EXPECT_TRUE(show(sent).starts_with("error: Failed to install extension package: error sending request"));
   EXPECT_TRUE(sent_lines.back().starts_with("[install_extension_package] HTTP request failed: "));
-  EXPECT_EQ(ui->events().size(), 2u);  // one start event per call
+  EXPECT_EQ(ui->events().size(), 3u);  // one start event per call, never a completion
+  for (const auto& e : ui->events()) EXPECT_EQ(e.payload["progress"], 0);
   EXPECT_TRUE(ui->notifications().empty());
 }
 
@@ -258,6 +282,9 @@ TEST_F(ExtensionsTest, UninstallPackage) {
   answer("DELETE", "/extension-sdk/packages/x", 200, "");
   EXPECT_TRUE(show(run(uninstall_extension_package(app, "x")))
                   .starts_with("error: Failed to parse uninstall extension package response: "));
+  answer("DELETE", "/extension-sdk/packages/x", 404, R"({"result":"no such package"})");
+  EXPECT_EQ(show(run(uninstall_extension_package(app, "x"))),
+            "error: Failed to uninstall extension package with status: 404 Not Found");
 }
 
 }  // namespace

@@ -60,13 +60,15 @@ host::Task<korvo::Result<std::string>> post_repository_urls(const std::string& k
   co_return std::string();
 }
 
-// The probe: true when the URL answered a HEAD request with a 2xx status in time.
-host::Task<bool> repository_answers(const std::string& url, Duration limit) {
+// The probe: true when the URL answered a HEAD request with a 2xx status in time. A user
+// name and password in the URL go out as Basic authorization, never into a trace line.
+host::Task<bool> repository_answers(const std::string& url, Duration limit,
+                                    korvo::net::Lookup lookup) {
   if (!url.starts_with("http://") && !url.starts_with("https://")) co_return false;
   // The request is built from the parsed URL only, never from the raw text.
   auto parsed = korvo::url::parse(url);
   if (!parsed) co_return false;
-  HttpClient client;
+  HttpClient client(std::move(lookup));
   auto response = co_await client.send(
       request(Method::head, parsed->href(), std::nullopt, limit));
   co_return response && response->is_success();
@@ -166,12 +168,13 @@ CommandTask reset_repository_config() {
   co_return json_answer(std::string(kResetDone));
 }
 
-CommandTask validate_repository_config(ServiceTimings timings) {
+CommandTask validate_repository_config(ServiceTimings timings, korvo::net::Lookup lookup) {
   RepositoryConfig config = co_await read_repository_config();
   RepositoryValidation validation;
   validation.url = config.korvo_repository_url;
   auto started = std::chrono::steady_clock::now();
-  validation.is_accessible = co_await repository_answers(validation.url, timings.repository_probe);
+  validation.is_accessible =
+      co_await repository_answers(validation.url, timings.repository_probe, std::move(lookup));
   auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - started);
   if (validation.is_accessible) validation.response_time = elapsed.count();
@@ -180,7 +183,7 @@ CommandTask validate_repository_config(ServiceTimings timings) {
 }
 
 CommandTask validate_repository_config() {
-  return validate_repository_config(ServiceTimings{});
+  return validate_repository_config(ServiceTimings{}, korvo::net::system_lookup);
 }
 
 }  // namespace stowline

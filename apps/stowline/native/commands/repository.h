@@ -18,7 +18,8 @@ host::Task<RepositoryConfig> read_repository_config();
 // the command's error text.
 host::Task<korvo::Result<std::string>> save_repository_config(const RepositoryConfig& config);
 
-// `validate_repository_config` with its probe limit taken from `timings`.
-CommandTask validate_repository_config(ServiceTimings timings);
+// `validate_repository_config` with its probe limit taken from `timings` and its host
+// name lookup from `lookup` (tests stall or fail lookups).
+CommandTask validate_repository_config(ServiceTimings timings, korvo::net::Lookup lookup);
 
 }  // namespace stowline

@@ -4,6 +4,7 @@
 #include "model/discovery.h"
 #include "model/repository_defaults.h"
 #include "commands/repository.h"
+#include "korvo/net/fake_lookup.h"
 #include "testing/service_test.h"
 
 namespace stowline {
@@ -126,19 +127,34 @@ TEST_F(RepositoryTest, SaveAndResetFailures) {
 }
 
 TEST_F(RepositoryTest, ValidationProbesWithHead) {
-  // The repository is the simulated service itself, reached over plain HTTP.
-  std::string repository = "http://127.0.0.1:" + std::to_string(sim().port()) + "/repo/";
-  answer("GET", "/sdk-repository-infos", 200, nlohmann::json{{"result", {repository, "tv"}}}.dump());
-  sim().script("HEAD", "/repo/", sim::Script::answer(sim::Reply{204, {}, ""}));
-  auto result = run(validate_repository_config());
-  ASSERT_TRUE(result) << result.error();
-  auto answer_json = nlohmann::json::parse(result->text);
-  EXPECT_EQ(answer_json["url"], repository);
-  EXPECT_EQ(answer_json["is_accessible"], true);
-  EXPECT_TRUE(answer_json["response_time"].is_number_unsigned());
-  EXPECT_EQ(result->text.substr(0, result->text.find(",\"response_time\"")),
-            R"({"url":")" + repository + R"(","is_accessible":true)");
-  EXPECT_EQ(targets().back(), "HEAD /repo/");
+  // The repository is the simulated service itself, reached over plain HTTP by a host name
+  // that the fake lookup turns into 127.0.0.1.
+  korvo::net::FakeLookup names;
+  const std::string host = "repo.example:" + std::to_string(sim().port());
+  struct Case {
+    std::string userinfo;
+    const char* authorization;  // of the HEAD request; nullptr: none
+  };
+  for (const Case& c : std::vector<Case>{{"", nullptr},
+                                         {"me:s%40cret@", "Basic bWU6c0BjcmV0"}}) {  // me:s@cret
+    const std::string repository = "http://" + c.userinfo + host + "/repo/";
+    answer("GET", "/sdk-repository-infos", 200, nlohmann::json{{"result", {repository, "tv"}}}.dump());
+    sim().script("HEAD", "/repo/", sim::Script::answer(sim::Reply{204, {}, ""}));
+    sim().clear_requests();
+    auto [result, lines] = run_traced(validate_repository_config(ServiceTimings{}, names.lookup()));
+    ASSERT_TRUE(result) << result.error();
+    auto answer_json = nlohmann::json::parse(result->text);
+    EXPECT_EQ(answer_json["url"], repository);
+    EXPECT_EQ(answer_json["is_accessible"], true) << c.userinfo;
+    EXPECT_TRUE(answer_json["response_time"].is_number_unsigned());
+    EXPECT_EQ(result->text.substr(0, result->text.find(",\"response_time\"")),
+              R"({"url":")" + repository + R"(","is_accessible":true)");
+    auto head = sim().requests().back();
+    EXPECT_EQ(head.method + " " + head.target, "HEAD /repo/");
+    EXPECT_EQ(head.header("Authorization").value_or("(none)"),
+              c.authorization ? c.authorization : "(none)");
+    for (const auto& line : lines) EXPECT_EQ(line.find("cret"), std::string::npos) << line;
+  }
 }
 
 TEST_F(RepositoryTest, ValidationFailuresAreNotAccessible) {
@@ -149,18 +165,22 @@ TEST_F(RepositoryTest, ValidationFailuresAreNotAccessible) {
   };
   sim().script("HEAD", "/refused/", sim::Script::answer(sim::Reply{404, {}, ""}));
   sim().script("HEAD", "/silent/", sim::Script::silent());
+  korvo::net::FakeLookup names;
   for (const Case& c : std::vector<Case>{{"file:///C:/sdk/", false},
                                          {"ftp://host/", false},
                                          {"HTTPS://127.0.0.1:" + port + "/refused/", false},
                                          {"http://127.0.0.1:" + port + "/refused/", true},
-                                         {"http://127.0.0.1:" + port + "/silent/", true}}) {
+                                         {"http://127.0.0.1:" + port + "/silent/", true},
+                                         {"http://bad.example:" + port + "/refused/", false},
+                                         // name resolution that never answers: the limit holds
+                                         {"http://stall.example:" + port + "/refused/", false}}) {
     answer("GET", "/sdk-repository-infos", 200, nlohmann::json{{"result", {c.url, "tv"}}}.dump());
     sim().clear_requests();
     ServiceTimings timings;
     timings.repository_probe = 300ms;
     auto started = std::chrono::steady_clock::now();
-    auto result = run(validate_repository_config(timings));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s) << c.url;
+    auto result = run(validate_repository_config(timings, names.lookup()));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s) << c.url;
     ASSERT_TRUE(result) << result.error();
     EXPECT_EQ(without_time(result->text),
               R"({"url":)" + nlohmann::json(c.url).dump() +

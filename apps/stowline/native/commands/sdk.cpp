@@ -85,21 +85,31 @@ CommandTask run_sdk_operation(const SdkOperationTexts& texts, UiHandle app,
       app, sdk_progress(texts, target, 0, fill(texts.start_message, {target.kind_text})));
   if (!started) co_return korvo::error(started.error());
 
+  // Once the start is shown, every failure shows the failure step too, so that the window
+  // never waits for an end that will not come.
+  auto show_failure = [&] {
+    return emit_progress_event(app, sdk_progress(texts, target, 0, std::string(texts.failure_message)));
+  };
+
   auto response = co_await send_request(
       client, request(Method::post, *base + std::string(texts.path), sdk_operation_body(version, label)),
       texts.send_failed);
-  if (!response) co_return korvo::error(response.error());
+  if (!response) {
+    if (auto failed = show_failure(); !failed) co_return korvo::error(failed.error());
+    co_return korvo::error(response.error());
+  }
 
   if (!response->is_success()) {
-    auto failed = emit_progress_event(
-        app, sdk_progress(texts, target, 0, std::string(texts.failure_message)));
-    if (!failed) co_return korvo::error(failed.error());
+    if (auto failed = show_failure(); !failed) co_return korvo::error(failed.error());
     send_notification(app, kNotificationTitle, fill(texts.failure_notification, {version_text}));
     co_return korvo::error(with_cause(texts.status_failed, response->status_display()));
   }
 
   auto reply = co_await read_json(*response, texts.parse_failed);
-  if (!reply) co_return korvo::error(reply.error());
+  if (!reply) {
+    if (auto failed = show_failure(); !failed) co_return korvo::error(failed.error());
+    co_return korvo::error(reply.error());
+  }
 
   trace_line(fill(texts.completion_trace, {target.process_id}));
   auto completed = emit_progress_event(

@@ -72,16 +72,12 @@ host::Task<korvo::Result<nlohmann::json>> fetch_json(HttpClient& client, HttpReq
 host::Task<std::string> read_text_or(HttpResponse& response, std::string_view unreadable);
 
 // Reads the body as a typed value by the record rules; fails with
-// "{parse_text}: error decoding response body: {reader's message}".
+// "{parse_text}: error decoding response body: {cause}", whether the body could not be
+// read whole or its text is not the record.
 template <class T>
 host::Task<korvo::Result<T>> read_typed(HttpResponse& response, std::string_view parse_text) {
-  auto bytes = co_await response.bytes();
-  if (!bytes) co_return korvo::error(with_cause(parse_text, bytes.error()));
-  auto value = korvo::json::from_text<T>(*bytes);
-  if (!value) {
-    co_return korvo::error(
-        with_cause(parse_text, with_cause("error decoding response body", value.error())));
-  }
+  auto value = co_await response.record<T>();
+  if (!value) co_return korvo::error(with_cause(parse_text, value.error()));
   co_return std::move(value).value();
 }
 

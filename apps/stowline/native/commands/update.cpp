@@ -2,12 +2,7 @@
 
 #include "commands/update.h"
 
-#include <boost/asio/as_tuple.hpp>
-#include <boost/asio/detached.hpp>
-#include <boost/asio/experimental/awaitable_operators.hpp>
-#include <boost/asio/experimental/concurrent_channel.hpp>
-#include <boost/asio/ip/tcp.hpp>
-
+#include "korvo/net/resolve.h"
 #include "korvo/url/url.h"
 #include "commands/repository.h"
 
@@ -22,10 +17,6 @@ constexpr std::string_view kServicePlatform = "linux";
 #endif
 
 constexpr std::string_view kResetOperation = "sdk_reset";
-constexpr std::string_view kResetStartFailed = "Failed to start SDK reset";
-constexpr std::string_view kResetStartStatus = "Failed to start SDK reset with status";
-constexpr std::string_view kInitFailed = "Failed to initialize SDK";
-constexpr std::string_view kInitStatus = "Failed to initialize SDK with status";
 constexpr std::string_view kInitParse = "Failed to parse SDK initialization response";
 constexpr std::string_view kResetDone = "SDK reset completed successfully";
 
@@ -54,33 +45,9 @@ ProgressEvent update_progress(std::uint32_t progress, std::string_view message) 
                        std::string(kPercentFormat),   std::string(message),        std::nullopt};
 }
 
-using ResolveChannel =
-    boost::asio::experimental::concurrent_channel<void(boost::system::error_code, bool)>;
-
-host::Task<void> resolve_into(HostResolver resolve, std::string host, std::uint16_t port,
-                              std::shared_ptr<ResolveChannel> channel) {
-  bool resolved = co_await resolve(std::move(host), port);
-  channel->try_send(boost::system::error_code{}, resolved);
-}
-
-// Races the resolution against `limit`. A late resolution is left to finish on its own and
-// its result is ignored.
-host::Task<bool> resolves_within(const HostResolver& resolve, std::string host,
-                                 std::uint16_t port, Duration limit) {
-  using namespace boost::asio::experimental::awaitable_operators;
-  auto executor = co_await boost::asio::this_coro::executor;
-  auto channel = std::make_shared<ResolveChannel>(executor, 1);
-  boost::asio::co_spawn(executor, resolve_into(resolve, std::move(host), port, channel),
-                        boost::asio::detached);
-  boost::asio::steady_timer timer(executor, limit);
-  auto first = co_await (channel->async_receive(boost::asio::use_awaitable) ||
-                         timer.async_wait(boost::asio::use_awaitable));
-  co_return first.index() == 0 && std::get<0>(first);
-}
-
 // Whether every http(s) repository URL's host resolves in time; other URLs are skipped.
 host::Task<bool> repositories_reachable(const RepositoryConfig& config,
-                                        const HostResolver& resolve, Duration limit) {
+                                        const korvo::net::Lookup& lookup, Duration limit) {
   for (const std::string* text : {&config.korvo_repository_url, &config.tv_repository_url}) {
     auto url = korvo::url::parse(*text);
     if (!url) continue;
@@ -88,7 +55,10 @@ host::Task<bool> repositories_reachable(const RepositoryConfig& config,
     if (!url->has_host() || url->host.empty()) co_return false;
     auto port = url->port_or_default();
     if (!port) co_return false;
-    if (!co_await resolves_within(resolve, url->hostname(), *port, limit)) co_return false;
+    // A lookup that outlasts the limit is abandoned; its late answer is dropped.
+    auto found = co_await korvo::net::resolve(
+        url->hostname(), *port, std::chrono::duration_cast<std::chrono::milliseconds>(limit), lookup);
+    if (!found) co_return false;
   }
   co_return true;
 }
@@ -100,13 +70,6 @@ nlohmann::json sdk_init_body() {
           {"proxy", nullptr},
           {"skipCoreApps", false},
           {"forceReinstall", true}};
-}
-
-host::Task<bool> system_resolve(std::string host, std::uint16_t port) {
-  boost::asio::ip::tcp::resolver resolver(co_await boost::asio::this_coro::executor);
-  auto [error, results] = co_await resolver.async_resolve(
-      host, std::to_string(port), boost::asio::as_tuple(boost::asio::use_awaitable));
-  co_return !error;
 }
 
 CommandTask sdk_reset(UiHandle app, ServiceTimings timings) {
@@ -170,20 +133,25 @@ CommandTask check_for_update() {
   co_return json_answer(*available);
 }
 
-CommandTask install_update(UiHandle app, ServiceTimings timings, HostResolver resolve) {
+CommandTask install_update(UiHandle app, ServiceTimings timings, korvo::net::Lookup lookup) {
   HttpClient client;
   auto base = find_service();
   if (!base) co_return korvo::error(base.error());
 
   RepositoryConfig config = co_await read_repository_config();
-  if (!co_await repositories_reachable(config, resolve, timings.repository_resolve))
+  if (!co_await repositories_reachable(config, lookup, timings.repository_resolve))
     co_return korvo::error(std::string(kRepositoryUnreachable));
 
   if (auto sent = emit_progress_event(app, update_progress(0, kUpdateStart)); !sent)
     co_return korvo::error(sent.error());
   auto response = co_await send_request(
       client, request(Method::post, *base + "/update"), kUpdateSendFailed);
-  if (!response) co_return korvo::error(response.error());
+  if (!response) {
+    // The window already shows the start: it learns of the end as of a refused update.
+    if (auto sent = emit_progress_event(app, update_progress(0, kUpdateFailedMessage)); !sent)
+      co_return korvo::error(sent.error());
+    co_return korvo::error(response.error());
+  }
 
   if (!response->is_success()) {
     if (auto sent = emit_progress_event(app, update_progress(0, kUpdateFailedMessage)); !sent)
@@ -202,7 +170,7 @@ CommandTask install_update(UiHandle app, ServiceTimings timings, HostResolver re
 }
 
 CommandTask install_update(UiHandle app) {
-  return install_update(std::move(app), ServiceTimings{}, system_resolve);
+  return install_update(std::move(app), ServiceTimings{}, korvo::net::system_lookup);
 }
 
 host::Task<korvo::Result<std::string>> run_tv_zip_update() {

@@ -5,11 +5,19 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "commands.h"
 #include "commands/service.h"
 
 namespace stowline {
+
+// The failures of the reset and init requests, as `sdk_reset` and `apply_repository_url`
+// report them: "{text}: {client's description}" or "{... with status}: {status}".
+inline constexpr std::string_view kResetStartFailed = "Failed to start SDK reset";
+inline constexpr std::string_view kResetStartStatus = "Failed to start SDK reset with status";
+inline constexpr std::string_view kInitFailed = "Failed to initialize SDK";
+inline constexpr std::string_view kInitStatus = "Failed to initialize SDK with status";
 
 // The body of "/sdk-init": a forced reinstall for the platform this program runs on.
 nlohmann::json sdk_init_body();
@@ -20,11 +28,8 @@ host::Task<korvo::Result<bool>> check_update_available();
 // The steps of `update_tv_zip`: the service's message, or the error text.
 host::Task<korvo::Result<std::string>> run_tv_zip_update();
 
-// Resolves a host name and port to addresses: true when the system's resolver gave any answer.
-using HostResolver = std::function<host::Task<bool>(std::string host, std::uint16_t port)>;
-host::Task<bool> system_resolve(std::string host, std::uint16_t port);
-
 CommandTask sdk_reset(UiHandle app, ServiceTimings timings);
-CommandTask install_update(UiHandle app, ServiceTimings timings, HostResolver resolve);
+// `install_update` with its own limits and host name lookup (tests stall or fail lookups).
+CommandTask install_update(UiHandle app, ServiceTimings timings, korvo::net::Lookup lookup);
 
 }  // namespace stowline

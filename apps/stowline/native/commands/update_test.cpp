@@ -1,7 +1,10 @@
 #include <chrono>
 #include <mutex>
 
+#include <future>
+
 #include "host/runtime.h"
+#include "korvo/net/fake_lookup.h"
 #include "testing/service_test.h"
 #include "commands/update.h"
 
@@ -135,32 +138,6 @@ TEST_F(UpdateTest, TvZipUpdate) {
   EXPECT_TRUE(ui->events().empty());
 }
 
-// Records which hosts were resolved; hosts named "slow..." take a second, "bad..." fail.
-struct FakeResolver {
-  std::shared_ptr<std::mutex> mu = std::make_shared<std::mutex>();
-  std::shared_ptr<std::vector<std::string>> asked = std::make_shared<std::vector<std::string>>();
-
-  HostResolver resolver() const {
-    auto mu_ = mu;
-    auto asked_ = asked;
-    return [mu_, asked_](std::string host, std::uint16_t port) { return resolve(mu_, asked_, host, port); };
-  }
-  static host::Task<bool> resolve(std::shared_ptr<std::mutex> mu,
-                                  std::shared_ptr<std::vector<std::string>> asked, std::string host,
-                                  std::uint16_t port) {
-    {
-      std::lock_guard lock(*mu);
-      asked->push_back(host + ":" + std::to_string(port));
-    }
-    if (host.starts_with("slow")) co_await host::sleep_for(1s);
-    co_return !host.starts_with("bad");
-  }
-  std::vector<std::string> hosts() const {
-    std::lock_guard lock(*mu);
-    return *asked;
-  }
-};
-
 TEST_F(UpdateTest, InstallUpdateChecksRepositoriesThenUpdates) {
   struct Case {
     const char* korvo;
@@ -174,7 +151,7 @@ TEST_F(UpdateTest, InstallUpdateChecksRepositoriesThenUpdates) {
            {"https://[::1]:9443/x", "file:///tmp/tv.zip", {"::1:9443"}, true},
            {"not a url", "ftp://tv.example/", {}, true},
            {"https://bad.example/", "https://tv.example/", {"bad.example:443"}, false},
-           {"https://slow.example/", "https://tv.example/", {"slow.example:443"}, false},
+           {"https://stall.example/", "https://tv.example/", {"stall.example:443"}, false},
            {"https://repo.example/", "https://bad.example/", {"repo.example:443", "bad.example:443"}, false},
        }) {
     SCOPED_TRACE(c.korvo);
@@ -183,14 +160,14 @@ TEST_F(UpdateTest, InstallUpdateChecksRepositoriesThenUpdates) {
     sim().clear_requests();
     answer("GET", "/sdk-repository-infos", 200, nlohmann::json{{"result", {c.korvo, c.tv}}}.dump());
     answer("POST", "/update", 200, "not json at all");
-    FakeResolver fake;
+    korvo::net::FakeLookup names;
     std::chrono::steady_clock::duration answered_after{};
     ::testing::internal::CaptureStdout();
-    auto result = run(install_update(app, fast(), fake.resolver()), &answered_after);
+    auto result = run(install_update(app, fast(), names.lookup()), &answered_after);
     auto lines = testing::split_lines(::testing::internal::GetCapturedStdout());
     // A resolution that outlasts its limit is abandoned, not waited for.
     EXPECT_LT(answered_after, 900ms);
-    EXPECT_EQ(fake.hosts(), c.resolved);
+    EXPECT_EQ(names.asked(), c.resolved);
     EXPECT_FALSE(lines.empty());  // get_repository_config's own lines
     EXPECT_EQ(lines.front(), "get_repository_config called");
     if (c.reachable) {
@@ -216,8 +193,8 @@ TEST_F(UpdateTest, InstallUpdateChecksRepositoriesThenUpdates) {
 TEST_F(UpdateTest, InstallUpdateRefusedOrNotSent) {
   answer("GET", "/sdk-repository-infos", 200, R"({"result":["file:///a","file:///b"]})");
   answer("POST", "/update", 409, "{}");
-  FakeResolver fake;
-  auto refused = run(install_update(app, fast(), fake.resolver()));
+  korvo::net::FakeLookup names;
+  auto refused = run(install_update(app, fast(), names.lookup()));
   EXPECT_EQ(show(refused), "error: SDK update failed with status: 409 Conflict");
   EXPECT_EQ(ui->events().size(), 2u);
   EXPECT_EQ(ui->events()[1].payload["message"], "SDK update failed");
@@ -227,14 +204,43 @@ TEST_F(UpdateTest, InstallUpdateRefusedOrNotSent) {
   ui = std::make_shared<RecordingUi>();
   app = UiHandle(ui);
   script("POST", "/update", sim::Script::hang_up());
-  auto not_sent = run(install_update(app, fast(), fake.resolver()));
+  auto not_sent = run(install_update(app, fast(), names.lookup()));
   EXPECT_TRUE(show(not_sent).starts_with("error: Failed to send update installation request: error sending request"));
-  EXPECT_EQ(ui->events().size(), 1u);
+  // The window that showed the start is told of the end.
+  ASSERT_EQ(ui->events().size(), 2u);
+  EXPECT_EQ(ui->events()[1].payload["message"], "SDK update failed");
+  EXPECT_EQ(ui->events()[1].payload["progress"], 0);
   EXPECT_TRUE(ui->notifications().empty());
 }
 
-TEST_F(UpdateTest, SystemResolverAnswersForANumericHost) {
-  EXPECT_TRUE(run(system_resolve("127.0.0.1", 443)));
+TEST_F(UpdateTest, AStalledLookupHoldsUpNoOtherUpdate) {
+  korvo::net::FakeLookup names;
+  answer("POST", "/update", 200, "{}");
+  answer("GET", "/sdk-repository-infos", 200, R"({"result":["https://stall.example/","file:///tv"]})");
+  ServiceTimings slow_limit = fast();
+  slow_limit.repository_resolve = 2s;
+  auto stalled_ui = std::make_shared<RecordingUi>();
+  ::testing::internal::CaptureStdout();
+  auto stalled = std::async(std::launch::async, [&] {
+    std::chrono::steady_clock::duration after{};
+    auto result = run(install_update(UiHandle(stalled_ui), slow_limit, names.lookup()), &after);
+    return std::make_pair(show(result), after);
+  });
+  ASSERT_TRUE(sim().wait_until([&] { return names.asked().size() == 1; }));
+
+  answer("GET", "/sdk-repository-infos", 200, R"({"result":["https://repo.example/","file:///tv"]})");
+  std::chrono::steady_clock::duration other_after{};
+  auto other = run(install_update(app, slow_limit, names.lookup()), &other_after);
+  EXPECT_EQ(show(other), R"("SDK update completed successfully")");
+  EXPECT_LT(other_after, 1s);
+
+  auto [stalled_answer, stalled_after] = stalled.get();
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(stalled_answer,
+            "error: Unable to reach the SDK repository. Please check your internet connection and try again.");
+  EXPECT_GE(stalled_after, 2s);
+  EXPECT_LT(stalled_after, 3s);
+  EXPECT_TRUE(stalled_ui->events().empty());
 }
 
 }  // namespace

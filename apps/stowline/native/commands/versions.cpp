@@ -66,11 +66,10 @@ using OutcomeChannel =
     boost::asio::experimental::concurrent_channel<void(boost::system::error_code, Outcome)>;
 
 // One request, run apart from the command so that the command can answer on the first failure
-// without waiting for the others; a late answer is dropped into the channel and never read.
-host::Task<void> fetch_into(int which, HttpRequest request, std::string_view fetch_text,
-                            std::string_view parse_text, bool versions,
+// without waiting for the others; the command then cancels the client, which ends the others.
+host::Task<void> fetch_into(HttpClient client, int which, HttpRequest request,
+                            std::string_view fetch_text, std::string_view parse_text, bool versions,
                             std::shared_ptr<OutcomeChannel> channel) {
-  HttpClient client;
   Outcome outcome{which, false, {}, {}};
   auto response = co_await send_request(client, std::move(request), fetch_text);
   if (!response) {
@@ -137,24 +136,28 @@ CommandTask get_available_platform_versions_with_status() {
   trace_with_status("API base URL: " + *base);
   trace_with_status("Fetching data in parallel...");
 
+  HttpClient client;
   auto executor = co_await boost::asio::this_coro::executor;
   auto channel = std::make_shared<OutcomeChannel>(executor, 3);
   boost::asio::co_spawn(executor,
-                        fetch_into(0, request(Method::get, platform_versions_url(*base, "korvo")),
+                        fetch_into(client, 0, request(Method::get, platform_versions_url(*base, "korvo")),
                                    kKorvoFetch, kKorvoParse, true, channel),
                         boost::asio::detached);
   boost::asio::co_spawn(executor,
-                        fetch_into(1, request(Method::get, platform_versions_url(*base, "tv-brevane")),
+                        fetch_into(client, 1, request(Method::get, platform_versions_url(*base, "tv-brevane")),
                                    kTvFetch, kTvParse, true, channel),
                         boost::asio::detached);
   boost::asio::co_spawn(executor,
-                        fetch_into(2, request(Method::get, *base + "/sdk-install-status"),
+                        fetch_into(client, 2, request(Method::get, *base + "/sdk-install-status"),
                                    kStatusFetch, kStatusParse, false, channel),
                         boost::asio::detached);
   nlohmann::json values[3];
   for (int received = 0; received < 3; ++received) {
     Outcome outcome = co_await channel->async_receive(boost::asio::use_awaitable);
-    if (!outcome.ok) co_return korvo::error(outcome.error);
+    if (!outcome.ok) {
+      client.cancel();  // the requests still under way are not waited for, nor left running
+      co_return korvo::error(outcome.error);
+    }
     values[outcome.which] = std::move(outcome.value);
   }
   PlatformVersionsWithStatus answer;

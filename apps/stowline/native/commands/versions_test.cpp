@@ -79,12 +79,14 @@ TEST_F(VersionsTest, PlatformVersionsForAProfile) {
 
 TEST_F(VersionsTest, PlatformVersionsReplyShapes) {
   struct Case {
-    int status;
+    int status;        // 0: `body` is the whole raw answer
     const char* body;
     const char* expected;  // answer, or the start of the error
   };
   for (const Case& c : std::vector<Case>{
            {200, "[]", "[]"},
+           {0, "HTTP/1.1 200 OK\r\nContent-Length: 40\r\n\r\n[\"7.0\", \"8",  // the body breaks off
+            "error: Failed to parse available platform versions: error decoding response body: "},
            {500, R"(["7.0"])", R"(["7.0"])"},
            {200, R"(["7.0", 5])",
             "error: Failed to parse available platform versions: error decoding response body: "
@@ -94,7 +96,10 @@ TEST_F(VersionsTest, PlatformVersionsReplyShapes) {
             "invalid type: map, expected a sequence"},
            {404, "", "error: Failed to parse available platform versions: error decoding response body"},
        }) {
-    answer("GET", "/available-platform-versions", c.status, c.body);
+    if (c.status)
+      answer("GET", "/available-platform-versions", c.status, c.body);
+    else
+      script("GET", "/available-platform-versions", sim::Script::bytes(c.body));
     std::string text = show(run(get_available_platform_versions("korvo")));
     EXPECT_TRUE(text.starts_with(c.expected)) << c.body << " -> " << text;
   }
@@ -142,14 +147,24 @@ TEST_F(VersionsTest, WithStatusWithoutResultStillAnswersTheLists) {
 }
 
 TEST_F(VersionsTest, WithStatusFirstFailureWinsAndAbandonsTheRest) {
-  // The TV list never answers; the failing status must not wait for it.
-  answer("GET", "/available-platform-versions", 200, R"(["1"])");
-  server_->script("GET", "/api/v1/available-platform-versions", sim::Script::silent());
-  answer("GET", "/sdk-install-status", 200, "not json");
+  // Neither list ever answers; the status fails once both list requests are under way.
+  script("GET", "/available-platform-versions", sim::Script::silent());
+  auto late_failure = sim::Script::answer(sim::Reply::text("not json", 200, "application/json"));
+  late_failure.delay = std::chrono::milliseconds(300);
+  script("GET", "/sdk-install-status", late_failure);
   auto started = std::chrono::steady_clock::now();
-  std::string text = show(run(get_available_platform_versions_with_status()));
+  // While the command's runtime still runs, the requests left behind are cancelled: the
+  // service sees their connections closed.
+  auto answer_then_look = [&]() -> host::Task<std::pair<CommandResult, bool>> {
+    auto result = co_await get_available_platform_versions_with_status();
+    bool closed = sim().wait_until([&] { return sim().unanswered_closed() == 2; }, std::chrono::seconds(1));
+    co_return std::make_pair(std::move(result), closed);
+  };
+  auto [result, closed] = run(answer_then_look());
+  std::string text = show(result);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
   EXPECT_TRUE(text.starts_with("error: Failed to parse SDK status: error decoding response body")) << text;
+  EXPECT_TRUE(closed);
 }
 
 TEST_F(VersionsTest, WithStatusRequestTexts) {

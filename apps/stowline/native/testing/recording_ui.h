@@ -68,6 +68,17 @@ class RecordingUi : public UiSink {
     refuse_notifications_ = true;
   }
 
+  // While held, every emit waits (the emitting thread stands still) until release().
+  void hold() {
+    std::lock_guard lock(mu_);
+    held_ = true;
+  }
+  void release() {
+    std::lock_guard lock(mu_);
+    held_ = false;
+    changed_.notify_all();
+  }
+
   std::vector<Event> events() const {
     std::lock_guard lock(mu_);
     return events_;
@@ -85,7 +96,8 @@ class RecordingUi : public UiSink {
 
  private:
   korvo::Result<void> keep(std::string_view event, nlohmann::json payload, std::string text) {
-    std::lock_guard lock(mu_);
+    std::unique_lock lock(mu_);
+    changed_.wait(lock, [&] { return !held_; });
     if (refused_.count(std::string(event))) return korvo::error(std::string(kRefusal));
     events_.push_back({std::string(event), std::move(payload), std::move(text)});
     changed_.notify_all();
@@ -96,6 +108,7 @@ class RecordingUi : public UiSink {
   mutable std::condition_variable changed_;
   std::set<std::string> refused_;
   bool refuse_notifications_ = false;
+  bool held_ = false;
   std::vector<Event> events_;
   std::vector<Notification> notifications_;
 };
