@@ -11,12 +11,12 @@ namespace {
 TEST(Builder, FailingContextEndsWithTheFatalCode) {
   testing::internal::CaptureStderr();
   int code = host::Builder().run(std::function<host::Context()>([]() -> host::Context {
-    throw std::runtime_error("window icon data is truncated");
+    throw std::runtime_error("window icon data\nis truncated");
   }));
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(code, 101);
   EXPECT_EQ(err,
-            "window icon data is truncated\nthe generated application context failed during its creation\n");
+            "the generated application context failed during its creation: window icon data is truncated\n");
 }
 
 TEST(Builder, ContextIsBuiltWithAnEightMebibyteStack) {

@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
@@ -379,8 +380,12 @@ int Builder::run(std::function<Context()> make) {
   }
   pthread_join(thread, nullptr);
   if (!job.ctx) {
-    if (!job.failure.empty()) std::cerr << job.failure << std::endl;
-    std::cerr << "the generated application context failed during its creation" << std::endl;
+    // One line: the fixed text, then the cause with any line breaks of its own flattened.
+    std::string line = "the generated application context failed during its creation";
+    if (!job.failure.empty()) line += ": " + job.failure;
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    std::replace(line.begin(), line.end(), '\r', ' ');
+    std::cerr << line << std::endl;
     return kFatalExitCode;
   }
   return run(std::move(*job.ctx));
