@@ -1,12 +1,40 @@
-import { defineConfig } from 'vitest/config';
+import { mkdirSync, readFileSync, renameSync, writeFileSync } from 'node:fs';
+import { resolve } from 'node:path';
 import tailwindcss from '@tailwindcss/vite';
+import subsetFont from 'subset-font';
+import type { Plugin } from 'vite';
+import { defineConfig } from 'vitest/config';
 
-// The page's fonts come from Debian's fonts-lato; the style sheet names them
-// through this alias and the build copies them into /assets/ with the rest.
-const fontDir = process.env.KORVO_FONT_DIR ?? '/usr/share/fonts/truetype/lato';
+// The page's fonts are Debian's fonts-lato faces, cut down to the Latin letters
+// and the punctuation the page uses (about a fifth of their size, so the first
+// paint waits less for them); the style sheet names them through '@fonts'.
+const latoDir = process.env.KORVO_FONT_DIR ?? '/usr/share/fonts/truetype/lato';
+const fontDir = resolve(import.meta.dirname, 'node_modules/.sigilbox-fonts');
+const FACES = ['Light', 'Regular', 'Medium', 'Semibold', 'Bold'];
+const LATIN = String.fromCodePoint(...Array.from({ length: 0x17f - 0x20 + 1 }, (_, i) => 0x20 + i));
+const PUNCTUATION = '\u2013\u2014\u2018\u2019\u201a\u201c\u201d\u201e\u2022\u2026\u2039\u203a\u20ac\u2122';
+
+function latinFonts(): Plugin {
+  return {
+    name: 'sigilbox-latin-fonts',
+    async buildStart() {
+      mkdirSync(fontDir, { recursive: true });
+      for (const face of FACES) {
+        const cut = await subsetFont(readFileSync(resolve(latoDir, `Lato-${face}.ttf`)), LATIN + PUNCTUATION, {
+          targetFormat: 'truetype',
+        });
+        // Written under a name of this build's own and moved in place, so that
+        // two builds at once never read a half-written face.
+        const partial = resolve(fontDir, `Lato-${face}.ttf.${process.pid}`);
+        writeFileSync(partial, cut);
+        renameSync(partial, resolve(fontDir, `Lato-${face}.ttf`));
+      }
+    },
+  };
+}
 
 export default defineConfig({
-  plugins: [tailwindcss()],
+  plugins: [tailwindcss(), latinFonts()],
   resolve: { alias: { '@fonts': fontDir } },
   oxc: { jsx: { runtime: 'automatic' } },
   build: {
