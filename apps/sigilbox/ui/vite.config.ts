@@ -42,6 +42,13 @@ export default defineConfig({
     emptyOutDir: true,
     assetsInlineLimit: 0,
     rolldownOptions: {
+      // Page modules are named after their window; what both share is "shared".
+      output: {
+        chunkFileNames: (chunk) => {
+          const page = /\/features\/(main|create)\/page\.tsx$/.exec(chunk.facadeModuleId ?? '');
+          return `assets/${page ? page[1] : 'shared'}-[hash].js`;
+        },
+      },
       // The libraries' "use client" lines mean nothing to a page without a server.
       onwarn(warning, warn) {
         if (warning.code !== 'MODULE_LEVEL_DIRECTIVE') warn(warning);
