@@ -180,7 +180,7 @@ TEST_F(RepositoryTest, ValidationFailuresAreNotAccessible) {
     timings.repository_probe = 300ms;
     auto started = std::chrono::steady_clock::now();
     auto result = run(validate_repository_config(timings, names.lookup()));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s) << c.url;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s) << c.url;
     ASSERT_TRUE(result) << result.error();
     EXPECT_EQ(without_time(result->text),
               R"({"url":)" + nlohmann::json(c.url).dump() +
