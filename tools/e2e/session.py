@@ -126,6 +126,28 @@ class Session:
             shutil.rmtree(self.tmp, ignore_errors=True)
 
 
+def process_tree_pss_kib(root):
+    """PSS of `root` and every process below it, in KiB."""
+    children = {}
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+            children.setdefault(ppid, []).append(int(pid))
+        except (OSError, IndexError, ValueError):
+            pass
+    total, todo = 0, [root]
+    while todo:
+        pid = todo.pop()
+        todo.extend(children.get(pid, []))
+        try:
+            with open(f"/proc/{pid}/smaps_rollup") as f:
+                total += sum(int(l.split()[1]) for l in f if l.startswith("Pss:"))
+        except OSError:
+            pass
+    return total
+
+
 def run_under_display(flag, run):
     """Runs `run()` on a display: under xvfb-run when there is none (re-running this
     script, marked by the environment variable `flag`), with a window manager when one

@@ -17,6 +17,7 @@ import unittest
 
 OPTS = None
 Session = None  # from tools/e2e/session.py, imported in main()
+process_tree_pss_kib = None  # likewise
 
 INVOKE = """
 const done = arguments[arguments.length - 1];
@@ -96,28 +97,6 @@ def exe_of(pid):
         return os.readlink(f"/proc/{pid}/exe")
     except OSError:
         return None
-
-
-def process_tree_pss_kib(root):
-    """PSS of `root` and every process below it, in KiB."""
-    children = {}
-    for pid in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            with open(f"/proc/{pid}/stat") as f:
-                ppid = int(f.read().rsplit(")", 1)[1].split()[1])
-            children.setdefault(ppid, []).append(int(pid))
-        except (OSError, IndexError, ValueError):
-            pass
-    total, todo = 0, [root]
-    while todo:
-        pid = todo.pop()
-        todo.extend(children.get(pid, []))
-        try:
-            with open(f"/proc/{pid}/smaps_rollup") as f:
-                total += sum(int(l.split()[1]) for l in f if l.startswith("Pss:"))
-        except OSError:
-            pass
-    return total
 
 
 class Sigilbox(unittest.TestCase):
@@ -318,13 +297,14 @@ def main():
     parser = argparse.ArgumentParser()
     for name in ("--app", "--service", "--driver", "--session", "--screenshots"):
         parser.add_argument(name, required=True)
-    global OPTS, Session
+    global OPTS, Session, process_tree_pss_kib
     OPTS, rest = parser.parse_known_args()
     OPTS.app = os.path.realpath(OPTS.app)
     OPTS.service = os.path.abspath(OPTS.service)
     sys.path.insert(0, OPTS.session)
     import session
     Session = session.Session
+    process_tree_pss_kib = session.process_tree_pss_kib
     program = session.run_under_display(
         "SIGILBOX_E2E_XVFB", lambda: unittest.main(argv=[sys.argv[0]] + rest, verbosity=2, exit=False))
     sys.exit(0 if program.result.wasSuccessful() else 1)
