@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { afterEach, beforeEach, expect, test, vi } from 'vitest';
 import type { StowlineDataProvider } from '../../lib/StowlineDataProvider';
 import type { OperationResult, RepositoryUrls } from '../../lib/types';
-import { APPLY_SILENCE_MS, RepositoryConfigView } from './RepositoryConfigView';
+import { APPLY_SILENCE_MS, CLOSE_FALLBACK_MS, RepositoryConfigView } from './RepositoryConfigView';
 import { LOG_HINT, TEXTS } from './repositoryUrls';
 
 const host = vi.hoisted(() => ({
@@ -37,13 +37,15 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-async function setup(apply: () => Promise<OperationResult> = async () => ({ success: true, message: 'ok' })) {
+async function setup(
+  apply: () => Promise<OperationResult> = async () => ({ success: true, message: 'ok' }),
+  onClose: () => void | Promise<void> = vi.fn(),
+) {
   const provider = {
     getRepositoryConfig: vi.fn(async () => ({ ...SAVED })),
     applyRepositoryUrl: vi.fn(apply),
     onProgressChange: vi.fn(() => () => {}),
   };
-  const onClose = vi.fn();
   const onRepositoryChange = vi.fn();
   render(
     <RepositoryConfigView
@@ -54,7 +56,7 @@ async function setup(apply: () => Promise<OperationResult> = async () => ({ succ
   );
   await act(async () => vi.advanceTimersByTimeAsync(300));
   await screen.findByPlaceholderText('Enter Korvo repository URL');
-  return { provider, onClose, onRepositoryChange };
+  return { provider, onClose: onClose as ReturnType<typeof vi.fn>, onRepositoryChange };
 }
 
 const input = (placeholder: string) => screen.getByPlaceholderText(placeholder) as HTMLInputElement;
@@ -143,4 +145,14 @@ test('regaining visibility without edits shows the service values', async () => 
   await act(async () => vi.advanceTimersByTimeAsync(300));
   expect(input('Enter Korvo repository URL').value).toBe('https://x/packages/korvo_sdk/');
   expect(applyButton().disabled).toBe(true);
+});
+
+test('a close request that never ends is finished by the page', async () => {
+  const close = vi.spyOn(window, 'close').mockImplementation(() => {});
+  await setup(undefined, () => new Promise<void>(() => {}));
+  fireEvent.click(screen.getByRole('button', { name: 'Close' }));
+  expect(close).not.toHaveBeenCalled();
+  await act(async () => vi.advanceTimersByTimeAsync(CLOSE_FALLBACK_MS));
+  expect(close).toHaveBeenCalledTimes(1);
+  close.mockRestore();
 });
