@@ -201,7 +201,7 @@ Task<void> serve_one(stream_protocol::socket sock, AppHandle app, SecondInstance
   try {
     app.run_on_main([&] { callback(app, std::move(f->args), std::move(f->cwd)); });
   } catch (const std::exception&) {
-    // The application is ending; the launch is ignored.
+    // The application is ending, or the callback failed: the launch is ignored.
   }
 }
 
