@@ -67,6 +67,7 @@ class Tabs(unittest.TestCase):
         self.wd.switch(self.main)
 
     def shot(self, name):
+        time.sleep(0.5)  # let transitions and a slow frame finish
         self.wd.screenshot(os.path.join(page.OPTS.screenshots, name + ".png"))
 
     def click(self, selector, text):
@@ -301,7 +302,8 @@ class Tabs(unittest.TestCase):
         self.assertTrue(self.wait("return document.querySelector('.popup-header-text')?.textContent === 'Setup Success'",
                                   timeout=30), wd.run("return document.querySelector('.popup-body')?.textContent"))
         self.shot("repository-applied")
-        self.click(".popup-button.ok", "OK")
+        # OK closes the window: pressed after the script has answered.
+        wd.run("setTimeout(() => document.querySelector('.popup-button.ok').click(), 300); return true")
         deadline = time.time() + 10
         while time.time() < deadline and handle in wd.handles():
             time.sleep(0.05)

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { Fragment, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { StowlineDataProvider } from '../../lib/StowlineDataProvider';
 import type { ExtensionInformation, ExtensionPackageInfo } from '../../lib/types';
 import { CLOSED_DIALOG, ExtensionDialog, type ExtensionDialogState } from './ExtensionDialog';
@@ -313,7 +313,7 @@ export function ExtensionSdkPage({ dataProvider, sdkStatus }: ExtensionSdkPagePr
 
   const selected = selectedId === null ? undefined : extensions.find((e) => e.id === selectedId);
   return (
-    <div className="extension-sdk-page" key={refreshCounter}>
+    <div className="extension-sdk-page">
       {toasts.length > 0 && (
         <div className="extension-sdk-toast-container">
           {toasts.map((t) => (
@@ -327,161 +327,165 @@ export function ExtensionSdkPage({ dataProvider, sdkStatus }: ExtensionSdkPagePr
           ))}
         </div>
       )}
-      <div className="extension-sdk-tabs">
-        <button
-          type="button"
-          className={subTab === 'repositories' ? 'tab-button active' : 'tab-button'}
-          onClick={() => void changeTab('repositories')}
-        >
-          Repositories
-        </button>
-        <button
-          type="button"
-          className={subTab === 'packages' ? 'tab-button active' : 'tab-button'}
-          onClick={() => void changeTab('packages')}
-        >
-          Packages
-        </button>
-        <button
-          type="button"
-          className="tab-add-button"
-          title="Add Extension"
-          disabled={busy}
-          onClick={() => setDialog({ open: true, mode: 'add', name: '', repository: '' })}
-        >
-          <span className="update-button-content">
-            <img className="add-button-icon" src="/Add.svg" alt="Add" />
-            <span className="add-button-text">Add Extension</span>
-          </span>
-        </button>
-      </div>
-      {subTab === 'repositories' ? (
-        <div className="extension-sdk-table-container">
-          {busy && extensions.length === 0 ? (
-            <div className="extension-sdk-loading">Loading extensions...</div>
-          ) : extensions.length === 0 ? (
-            <div className="extension-sdk-empty">No extensions configured. Click "Add" to add a new extension.</div>
-          ) : (
-            <div className="repositories-section">
-              <table className="extension-sdk-table repositories-table">
-                <thead>
-                  <tr>
-                    <th className="col-active">Active</th>
-                    <th className="col-name">Name</th>
-                    <th className="col-url">Repository URL</th>
-                    <th className="col-action">Action</th>
-                  </tr>
-                </thead>
-                <tbody>
-                  {extensions.map((ext) => (
-                    <tr key={ext.id} className={ext.id === selectedId ? 'selected' : undefined} onClick={() => setSelectedId(ext.id)}>
-                      <td className="col-active">
-                        <button
-                          type="button"
-                          className="activation-toggle"
-                          title={isActive(ext) ? 'Deactivate' : 'Activate'}
-                          disabled={busy}
-                          onClick={(e) => {
-                            e.stopPropagation();
-                            void toggleActivation(ext);
-                          }}
-                        >
-                          {isActive(ext) ? (
-                            <img className="activation-icon" src="/Select.svg" alt="Active" />
-                          ) : (
-                            <img className="activation-icon" src="/Ellipse.svg" alt="Inactive" />
-                          )}
-                        </button>
-                      </td>
-                      <td className="col-name">{ext.name}</td>
-                      <td className="col-url url-cell" title={ext.repository}>
-                        {repositoryCellText(ext)}
-                      </td>
-                      <td className="col-action action-cell">
-                        <button
-                          type="button"
-                          className="btn-icon btn-action"
-                          title="Edit"
-                          aria-label="Edit"
-                          disabled={busy || isDefault(ext)}
-                          onClick={(e) => {
-                            e.stopPropagation();
-                            setDialog({ open: true, mode: 'edit', id: ext.id, name: ext.name, repository: ext.repository });
-                          }}
-                        >
-                          <img className="action-icon" src="/Edit.svg" alt="Edit" />
-                        </button>
-                        <button
-                          type="button"
-                          className="btn-icon btn-action btn-danger"
-                          title="Delete"
-                          aria-label="Delete"
-                          disabled={busy || isDefault(ext)}
-                          onClick={(e) => {
-                            e.stopPropagation();
-                            void remove(ext);
-                          }}
-                        >
-                          <img className="action-icon" src="/Trash.svg" alt="Delete" />
-                        </button>
-                      </td>
+      {/* A new refresh counter makes the tabs and lists anew (scrolled areas start over);
+          the notices and the dialog stay as they are. */}
+      <Fragment key={refreshCounter}>
+        <div className="extension-sdk-tabs">
+          <button
+            type="button"
+            className={subTab === 'repositories' ? 'tab-button active' : 'tab-button'}
+            onClick={() => void changeTab('repositories')}
+          >
+            Repositories
+          </button>
+          <button
+            type="button"
+            className={subTab === 'packages' ? 'tab-button active' : 'tab-button'}
+            onClick={() => void changeTab('packages')}
+          >
+            Packages
+          </button>
+          <button
+            type="button"
+            className="tab-add-button"
+            title="Add Extension"
+            disabled={busy}
+            onClick={() => setDialog({ open: true, mode: 'add', name: '', repository: '' })}
+          >
+            <span className="update-button-content">
+              <img className="add-button-icon" src="/Add.svg" alt="Add" />
+              <span className="add-button-text">Add Extension</span>
+            </span>
+          </button>
+        </div>
+        {subTab === 'repositories' ? (
+          <div className="extension-sdk-table-container">
+            {busy && extensions.length === 0 ? (
+              <div className="extension-sdk-loading">Loading extensions...</div>
+            ) : extensions.length === 0 ? (
+              <div className="extension-sdk-empty">No extensions configured. Click "Add" to add a new extension.</div>
+            ) : (
+              <div className="repositories-section">
+                <table className="extension-sdk-table repositories-table">
+                  <thead>
+                    <tr>
+                      <th className="col-active">Active</th>
+                      <th className="col-name">Name</th>
+                      <th className="col-url">Repository URL</th>
+                      <th className="col-action">Action</th>
                     </tr>
-                  ))}
-                </tbody>
-              </table>
-              {selected ? (
-                <div className="selected-details-section">
-                  <h3 className="details-section-title">Selected Extension Details</h3>
-                  <table className="extension-sdk-table details-table">
-                    <thead>
-                      <tr>
-                        <th>Name</th>
-                        <th>Vendor</th>
-                        <th>Repository URL</th>
-                        <th>Description</th>
-                      </tr>
-                    </thead>
-                    <tbody>
-                      <tr>
-                        <td className="details-col-name">{selected.name}</td>
-                        <td className="details-col-vendor">{selected.vendor || 'Unknown'}</td>
-                        <td className="details-col-url url-cell" title={selected.repository}>
-                          {selected.repository}
+                  </thead>
+                  <tbody>
+                    {extensions.map((ext) => (
+                      <tr key={ext.id} className={ext.id === selectedId ? 'selected' : undefined} onClick={() => setSelectedId(ext.id)}>
+                        <td className="col-active">
+                          <button
+                            type="button"
+                            className="activation-toggle"
+                            title={isActive(ext) ? 'Deactivate' : 'Activate'}
+                            disabled={busy}
+                            onClick={(e) => {
+                              e.stopPropagation();
+                              void toggleActivation(ext);
+                            }}
+                          >
+                            {isActive(ext) ? (
+                              <img className="activation-icon" src="/Select.svg" alt="Active" />
+                            ) : (
+                              <img className="activation-icon" src="/Ellipse.svg" alt="Inactive" />
+                            )}
+                          </button>
                         </td>
-                        <td className="details-col-description">{selected.description || 'No description available'}</td>
+                        <td className="col-name">{ext.name}</td>
+                        <td className="col-url url-cell" title={ext.repository}>
+                          {repositoryCellText(ext)}
+                        </td>
+                        <td className="col-action action-cell">
+                          <button
+                            type="button"
+                            className="btn-icon btn-action"
+                            title="Edit"
+                            aria-label="Edit"
+                            disabled={busy || isDefault(ext)}
+                            onClick={(e) => {
+                              e.stopPropagation();
+                              setDialog({ open: true, mode: 'edit', id: ext.id, name: ext.name, repository: ext.repository });
+                            }}
+                          >
+                            <img className="action-icon" src="/Edit.svg" alt="Edit" />
+                          </button>
+                          <button
+                            type="button"
+                            className="btn-icon btn-action btn-danger"
+                            title="Delete"
+                            aria-label="Delete"
+                            disabled={busy || isDefault(ext)}
+                            onClick={(e) => {
+                              e.stopPropagation();
+                              void remove(ext);
+                            }}
+                          >
+                            <img className="action-icon" src="/Trash.svg" alt="Delete" />
+                          </button>
+                        </td>
                       </tr>
-                    </tbody>
-                  </table>
-                </div>
-              ) : selectedId === null ? (
-                <div className="no-selection-message">Select an extension from the list above to view details</div>
-              ) : null}
-            </div>
-          )}
-        </div>
-      ) : (
-        <div className="extension-sdk-packages-container">
-          {packagesLoading ? (
-            <div className="extension-sdk-loading">Loading packages...</div>
-          ) : packages.length === 0 ? (
-            <div className="extension-sdk-empty">No extension packages available. Activate an extension and click Refresh.</div>
-          ) : (
-            <div className="extension-sdk-tree-layout">
-              <ExtensionPackageTree
-                tree={tree}
-                expanded={expanded}
-                installing={installing}
-                onToggle={onToggle}
-                onDetails={onDetails}
-                onInstall={onInstall}
-                onUninstall={onUninstall}
-                onUninstallAll={onUninstallAll}
-              />
-              {details && <PackageDetailPanel details={details} onClose={() => setDetails(null)} />}
-            </div>
-          )}
-        </div>
-      )}
+                    ))}
+                  </tbody>
+                </table>
+                {selected ? (
+                  <div className="selected-details-section">
+                    <h3 className="details-section-title">Selected Extension Details</h3>
+                    <table className="extension-sdk-table details-table">
+                      <thead>
+                        <tr>
+                          <th>Name</th>
+                          <th>Vendor</th>
+                          <th>Repository URL</th>
+                          <th>Description</th>
+                        </tr>
+                      </thead>
+                      <tbody>
+                        <tr>
+                          <td className="details-col-name">{selected.name}</td>
+                          <td className="details-col-vendor">{selected.vendor || 'Unknown'}</td>
+                          <td className="details-col-url url-cell" title={selected.repository}>
+                            {selected.repository}
+                          </td>
+                          <td className="details-col-description">{selected.description || 'No description available'}</td>
+                        </tr>
+                      </tbody>
+                    </table>
+                  </div>
+                ) : selectedId === null ? (
+                  <div className="no-selection-message">Select an extension from the list above to view details</div>
+                ) : null}
+              </div>
+            )}
+          </div>
+        ) : (
+          <div className="extension-sdk-packages-container">
+            {packagesLoading ? (
+              <div className="extension-sdk-loading">Loading packages...</div>
+            ) : packages.length === 0 ? (
+              <div className="extension-sdk-empty">No extension packages available. Activate an extension and click Refresh.</div>
+            ) : (
+              <div className="extension-sdk-tree-layout">
+                <ExtensionPackageTree
+                  tree={tree}
+                  expanded={expanded}
+                  installing={installing}
+                  onToggle={onToggle}
+                  onDetails={onDetails}
+                  onInstall={onInstall}
+                  onUninstall={onUninstall}
+                  onUninstallAll={onUninstallAll}
+                />
+                {details && <PackageDetailPanel details={details} onClose={() => setDetails(null)} />}
+              </div>
+            )}
+          </div>
+        )}
+      </Fragment>
       {dialog.open && (
         <ExtensionDialog
           state={dialog}
