@@ -158,6 +158,7 @@ void run_inline(const Row<Call>& self, Call call, const Spawner&) {
   call.answer(std::apply(Body, std::move(args).value()));
 }
 
+// A body that throws answers its call with the exception's text.
 template <typename Call, auto Body>
 host::Task<void> task_body(const Row<Call>& self, Call call) {
   auto args = read_args<Call, Body>(self, call);
@@ -165,7 +166,15 @@ host::Task<void> task_body(const Row<Call>& self, Call call) {
     call.answer(korvo::error(args.error()));
     co_return;
   }
-  call.answer(co_await std::apply(Body, std::move(args).value()));
+  std::string thrown;
+  try {
+    auto answer = co_await std::apply(Body, std::move(args).value());
+    call.answer(std::move(answer));
+    co_return;
+  } catch (const std::exception& e) {
+    thrown = e.what();
+  }
+  call.answer(korvo::error(std::move(thrown)));
 }
 
 template <typename Call, auto Body>
