@@ -2,11 +2,11 @@
 """End-to-end tests of sigilbox's page: the real program under Xvfb with a
 window manager, driven through WebKitWebDriver, against the demo SDK service.
 
-    e2e_test.py --app PATH --service PATH --driver PATH --harness DIR --screenshots DIR
+    e2e_test.py --app PATH --service PATH --driver PATH --harness DIR --session DIR --screenshots DIR
 
-DIR of --harness holds the host's WebDriver client, used as it is. Each session
-gets a temporary profile folder: HOME points at it, and nss_wrapper makes the
-password database name it as the home directory, so the real one is never read.
+DIR of --harness holds the host's WebDriver client, DIR of --session the shared
+session helper (a profile folder of its own, nss_wrapper, the demo service); both
+are used as they are.
 """
 
 import argparse
@@ -16,10 +16,9 @@ import http.server
 import importlib.util
 import json
 import os
-import shutil
+import socket
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 import unittest
@@ -27,6 +26,7 @@ import urllib.request
 
 OPTS = None
 WebDriver = None  # from the host's harness, loaded in main()
+Session = None  # from the shared session helper (tools/e2e/session.py), loaded in main()
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 
 INVOKE = """
@@ -95,6 +95,18 @@ class Keyboard:
         self.x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
         self.dpy = ctypes.c_void_p(self.x11.XOpenDisplay(None))
 
+    def focus(self):
+        """The window that holds the keyboard focus."""
+        window, revert = ctypes.c_ulong(), ctypes.c_int()
+        self.x11.XGetInputFocus(self.dpy, ctypes.byref(window), ctypes.byref(revert))
+        return window.value
+
+    def wait_for_focus_to_leave(self, window, timeout=20):
+        deadline = time.time() + timeout
+        while self.focus() == window and time.time() < deadline:
+            time.sleep(0.05)
+        return self.focus() != window
+
     def press(self, keysym_name, shift=False):
         code = self.x11.XKeysymToKeycode(self.dpy, self.x11.XStringToKeysym(keysym_name.encode()))
         shift_code = self.x11.XKeysymToKeycode(self.dpy, self.x11.XStringToKeysym(b"Shift_L"))
@@ -114,60 +126,51 @@ class Keyboard:
             self.press(name, shift)
 
 
-class Session:
-    """One sigilbox in a profile folder of its own, optionally with the service."""
+def unused_port():
+    with socket.socket() as sock:
+        sock.bind(("127.0.0.1", 0))
+        return sock.getsockname()[1]
 
-    def __init__(self, with_service=True, slow_generation=None):
-        self.tmp = tempfile.mkdtemp(prefix="sigilbox-ui-e2e-")
-        os.mkdir(os.path.join(self.tmp, "run"), 0o700)
-        self.service = None
-        self.slow = None
-        if with_service:
-            self.start_service()
+
+def open_session(service=True, slow_generation=None):
+    """A sigilbox beside the demo service (shared session helper); with
+    `slow_generation` the program reaches the service through a SlowService.
+    Without the service, its files name a port where nothing listens (the
+    default port may be taken by another service on this machine)."""
+    def make_driver(launcher, env):
+        if not service:
+            data = os.path.join(env["HOME"], ".korvo-data")
+            os.makedirs(os.path.join(data, "server"))
+            with open(os.path.join(env["HOME"], ".korvo.path.config"), "w") as f:
+                json.dump({"url": data}, f)
+            with open(os.path.join(data, "server", "conn.json"), "w") as f:
+                json.dump({"port": unused_port(), "token": "e2e"}, f)
         if slow_generation:
-            self.slow = SlowService(self.port, slow_generation)
-            conn = os.path.join(self.tmp, ".korvo-data", "server", "conn.json")
+            conn = os.path.join(env["HOME"], ".korvo-data", "server", "conn.json")
             with open(conn) as f:
                 record = json.load(f)
-            record["port"] = self.slow.port
+            make_driver.slow = SlowService(record["port"], slow_generation)
+            record["port"] = make_driver.slow.port
             with open(conn, "w") as f:
                 json.dump(record, f)
-        passwd = os.path.join(self.tmp, "passwd")
-        group = os.path.join(self.tmp, "group")
-        with open(passwd, "w") as f:
-            f.write(f"tester:x:{os.getuid()}:{os.getgid()}:tester:{self.tmp}:/bin/sh\n")
-        with open(group, "w") as f:
-            f.write(f"tester:x:{os.getgid()}:\n")
-        launcher = os.path.join(self.tmp, "sigilbox.sh")
-        with open(launcher, "w") as f:
-            f.write("#!/bin/sh\n"
-                    f"exec env LD_PRELOAD=libnss_wrapper.so NSS_WRAPPER_PASSWD='{passwd}' "
-                    f"NSS_WRAPPER_GROUP='{group}' '{OPTS.app}' \"$@\" >>'{self.tmp}/out.txt' 2>>'{self.tmp}/err.txt'\n")
-        os.chmod(launcher, 0o755)
-        env = dict(os.environ, HOME=self.tmp, XDG_RUNTIME_DIR=os.path.join(self.tmp, "run"),
-                   XDG_CONFIG_HOME=os.path.join(self.tmp, "config"), XDG_DATA_HOME=os.path.join(self.tmp, "data"),
-                   XDG_CACHE_HOME=os.path.join(self.tmp, "cache"))
-        self.wd = WebDriver(OPTS.driver, launcher, env)
-        self.main = self.wd.handles()[0]
-        assert self.wd.wait_for("return document.readyState === 'complete' && !!window.__HOST_INTERNALS__", 30), \
-            "window main did not load its page"
+        return WebDriver(OPTS.driver, launcher, env)
 
-    def start_service(self):
-        self.service = subprocess.Popen([OPTS.service, "--home", self.tmp], stdout=subprocess.PIPE,
-                                        stderr=subprocess.DEVNULL, text=True)
-        self.port = int(self.service.stdout.readline())
+    make_driver.slow = None
+    s = Session(OPTS.app, make_driver, service=[OPTS.service, "--demo"] if service else None,
+                prefix="sigilbox-ui-e2e-")
+    s.wd = s.driver
+    s.slow = make_driver.slow
+    s.main = s.wd.handles()[0]
+    s.invoke = lambda cmd, args=None: s.wd.run_async(INVOKE, cmd, {} if args is None else args)
+    assert s.wd.wait_for("return document.readyState === 'complete' && !!window.__HOST_INTERNALS__", 30), \
+        "window main did not load its page"
+    return s
 
-    def invoke(self, cmd, args=None):
-        return self.wd.run_async(INVOKE, cmd, {} if args is None else args)
 
-    def close(self):
-        self.wd.quit()
-        if self.slow:
-            self.slow.close()
-        if self.service:
-            self.service.terminate()
-            self.service.wait(10)
-        shutil.rmtree(self.tmp, ignore_errors=True)
+def close_session(s):
+    s.close(lambda driver: driver.quit())
+    if s.slow:
+        s.slow.close()
 
 
 class PageTest(unittest.TestCase):
@@ -259,11 +262,11 @@ class PageTest(unittest.TestCase):
 class MainWindow(PageTest):
     @classmethod
     def setUpClass(cls):
-        cls.s = Session()
+        cls.s = open_session()
 
     @classmethod
     def tearDownClass(cls):
-        cls.s.close()
+        close_session(cls.s)
 
     def test_a_profiles_listed_with_the_active_one_marked(self):
         self.wait_rows([["demo-korvo", True], ["tv-release", False]])
@@ -298,14 +301,16 @@ class MainWindow(PageTest):
         self.wait_text("Identity : Demo Developer")
         self.button("Add a distribution Key file")
         self.find("input[placeholder='Select distribution key file (.p12,.pfx)']")
-        self.button("Browse")
-        time.sleep(1.5)  # the desktop's file dialog opens and takes the keyboard
         keyboard = Keyboard()
+        page = keyboard.focus()
+        self.button("Browse")
+        self.assertTrue(keyboard.wait_for_focus_to_leave(page), "the file dialog did not take the keyboard")
+        time.sleep(0.5)  # its file list settles
         keyboard.type(key)
         time.sleep(0.5)
         keyboard.press("Return")
         self.wait(f"return document.querySelector('input[aria-label=\"File Location\"]').value === {json.dumps(key)}",
-                  "the chosen file did not reach the dialog")
+                  "the chosen file did not reach the dialog", timeout=20)
         self.type("input[aria-label='Password']", "Second1234")
         self.wait("return !document.evaluate(\"//button[normalize-space()='Add']\", document, null, 9, null)"
                   ".singleNodeValue.disabled", "Add stayed disabled")
@@ -333,11 +338,11 @@ class MainWindow(PageTest):
 class Creation(PageTest):
     @classmethod
     def setUpClass(cls):
-        cls.s = Session()
+        cls.s = open_session()
 
     @classmethod
     def tearDownClass(cls):
-        cls.s.close()
+        close_session(cls.s)
 
     def test_a_korvo_profile_created_listed_and_active(self):
         self.wait_rows([["demo-korvo", True], ["tv-release", False]])
@@ -391,11 +396,11 @@ class Creation(PageTest):
 class SlowCreation(PageTest):
     @classmethod
     def setUpClass(cls):
-        cls.s = Session(slow_generation=4)
+        cls.s = open_session(slow_generation=4)
 
     @classmethod
     def tearDownClass(cls):
-        cls.s.close()
+        close_session(cls.s)
 
     def test_a_second_create_while_one_runs_does_nothing(self):
         self.wait_rows([["demo-korvo", True], ["tv-release", False]])
@@ -424,43 +429,42 @@ class SlowCreation(PageTest):
 
 class ServerDown(PageTest):
     def test_error_view_then_retry_once_the_service_runs(self):
-        self.__class__.s = Session(with_service=False)
+        self.__class__.s = open_session(service=False)
+        service = None
         try:
             self.wait_text("Error loading certificates: Server is not running")
             self.shot("main-server-down")
-            self.s.start_service()
+            service = subprocess.Popen([OPTS.service, "--demo", "--home", self.s.tmp], stdin=subprocess.PIPE,
+                                       stdout=subprocess.PIPE, text=True)
+            service.stdout.readline()
             self.button("Retry")
             self.wait_rows([["demo-korvo", True], ["tv-release", False]], timeout=20)
             self.shot("main-after-retry")
         finally:
-            self.s.close()
+            close_session(self.s)
+            if service:
+                service.stdin.close()
+                service.wait(10)
 
 
 def main():
     parser = argparse.ArgumentParser()
-    for name in ("--app", "--service", "--driver", "--harness", "--screenshots"):
+    for name in ("--app", "--service", "--driver", "--harness", "--session", "--screenshots"):
         parser.add_argument(name, required=True)
-    global OPTS, WebDriver
+    global OPTS, WebDriver, Session
     OPTS, rest = parser.parse_known_args()
-    OPTS.app = os.path.abspath(OPTS.app)
+    OPTS.app = os.path.realpath(OPTS.app)
     OPTS.service = os.path.abspath(OPTS.service)
-    if not os.environ.get("DISPLAY") and shutil.which("xvfb-run") and not os.environ.get("SIGILBOX_UI_E2E_XVFB"):
-        os.environ["SIGILBOX_UI_E2E_XVFB"] = "1"
-        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1600x1000x24", sys.executable] + sys.argv)
-    wm = None
-    if shutil.which("openbox"):
-        wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(0.5)
     spec = importlib.util.spec_from_file_location("host_e2e", os.path.join(OPTS.harness, "e2e_test.py"))
     harness = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(harness)
     WebDriver = harness.WebDriver
-    try:
-        unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-    finally:
-        if wm:
-            wm.terminate()
-            wm.wait(10)
+    sys.path.insert(0, OPTS.session)
+    import session
+    Session = session.Session
+    program = session.run_under_display(
+        "SIGILBOX_UI_E2E_XVFB", lambda: unittest.main(argv=[sys.argv[0]] + rest, verbosity=2, exit=False))
+    sys.exit(0 if program.result.wasSuccessful() else 1)
 
 
 if __name__ == "__main__":
