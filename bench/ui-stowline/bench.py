@@ -15,6 +15,8 @@ Reports the median of N runs (9 by default), in milliseconds, measured in the pa
   - extension packages: from the click on the Packages sub-tab to the first frame
     painted with the tree, and that less the command's round trip;
   - extension expand: a category of four packages opened;
+a whole-window repaint with no change of the page's elements, for reference (under
+Xvfb the engine paints in software, and that frame dominates the figures above);
 and the memory: the summed PSS of the program and the processes below it (WebKit's
 web and network processes) after 2 s idle, with every tab loaded.
 """
@@ -51,6 +53,15 @@ let script = null;
     requestAnimationFrame(poll);
   }
 })();
+"""
+
+# The same wait after repainting the whole window with no change of the page's
+# elements: what one frame of the engine costs on this display.
+REPAINT = """
+const root = document.querySelector('.App');
+root.style.filter = root.style.filter ? '' : 'brightness(0.99)';
+const started = performance.now();
+requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - started)));
 """
 
 IPC = """
@@ -108,6 +119,7 @@ def main():
                 values = [v[1] for v in values]
             results[name] = statistics.median(values)
 
+        measure("whole-window repaint (engine frame, for reference)", lambda: wd.run_async(REPAINT))
         measure("ipc get_installed_packages", lambda: wd.run_async(IPC, "get_installed_packages"))
 
         def installed_tab():
