@@ -243,10 +243,21 @@ class PageTest(unittest.TestCase):
         self.button("Next")
         self.wait_text("Distributor details")
 
-    def finish(self, handle):
-        """OK in the result view closes the window and gives "main" back."""
+    def choose_file(self, browse_xpath, path):
+        """Presses the Browse button and picks `path` in the desktop's file dialog."""
+        keyboard = Keyboard()
+        page = keyboard.focus()
+        self.click(browse_xpath)
+        self.assertTrue(keyboard.wait_for_focus_to_leave(page), "the file dialog did not take the keyboard")
+        time.sleep(0.5)  # its file list settles
+        keyboard.type(path)
+        time.sleep(0.5)
+        keyboard.press("Return")
+
+    def close_creation_window(self, closing_control, handle):
+        """Clicks the control that closes the creation window; "main" comes back undimmed."""
         try:
-            self.button("OK")
+            self.click(closing_control)
         except RuntimeError as e:
             # The window may be gone before the driver has answered the click.
             if "no such window" not in str(e):
@@ -257,6 +268,10 @@ class PageTest(unittest.TestCase):
         self.assertNotIn(handle, self.s.wd.handles())
         self.s.wd.switch(self.s.main)
         self.wait("return !document.querySelector('[data-testid=dim-overlay]')", "main stayed dimmed")
+
+    def finish(self, handle):
+        """OK in the result view closes the window."""
+        self.close_creation_window("//button[normalize-space()='OK']", handle)
 
 
 class MainWindow(PageTest):
@@ -301,14 +316,7 @@ class MainWindow(PageTest):
         self.wait_text("Identity : Demo Developer")
         self.button("Add a distribution Key file")
         self.find("input[placeholder='Select distribution key file (.p12,.pfx)']")
-        keyboard = Keyboard()
-        page = keyboard.focus()
-        self.button("Browse")
-        self.assertTrue(keyboard.wait_for_focus_to_leave(page), "the file dialog did not take the keyboard")
-        time.sleep(0.5)  # its file list settles
-        keyboard.type(key)
-        time.sleep(0.5)
-        keyboard.press("Return")
+        self.choose_file("//button[normalize-space()='Browse']", key)
         self.wait(f"return document.querySelector('input[aria-label=\"File Location\"]').value === {json.dumps(key)}",
                   "the chosen file did not reach the dialog", timeout=20)
         self.type("input[aria-label='Password']", "Second1234")
@@ -391,6 +399,40 @@ class Creation(PageTest):
         self.finish(handle)
         self.wait_rows([["tv-release", False], ["korvo new", False], ["brevane new", True], ["korvo two", False]])
         self.assertEqual(self.service_profiles()[1], "brevane new")
+
+
+class KeyFileCheck(PageTest):
+    @classmethod
+    def setUpClass(cls):
+        cls.s = open_session()
+
+    @classmethod
+    def tearDownClass(cls):
+        close_session(cls.s)
+
+    def test_imported_author_key_password_checked_as_typed(self):
+        # A key store the service knows, with its password "demo-password".
+        key = os.path.join(self.s.tmp, ".korvo-data", "certificates", "demo-korvo", "author.p12")
+        os.makedirs(os.path.dirname(key), exist_ok=True)
+        open(key, "wb").close()
+        handle = self.open_creation_window()
+        self.type("#pname", "imported")
+        self.click("[aria-label='Korvo']")
+        self.button("Next")
+        self.button("Import an existing author key file")
+        self.choose_file("//button[normalize-space()='Browse']", key)
+        self.type("input[aria-label='Key file password']", "demo-wrong")
+        self.wait_text("The password is incorrect. Please check your password and try again.")
+        self.shot("create-key-password-refused")
+        next_enabled = "return !document.evaluate(\"//button[normalize-space()='Next']\", document, null, 9, null)" \
+                       ".singleNodeValue.disabled"
+        self.assertFalse(self.s.wd.run(next_enabled))
+        field = self.find("input[aria-label='Key file password']")
+        self.s.wd.s("POST", f"/element/{field}/clear", {})
+        self.type("input[aria-label='Key file password']", "demo-password")
+        self.wait("return !document.body.innerText.includes('The password is incorrect')", "the line stayed")
+        self.wait(next_enabled, "Next stayed disabled")
+        self.close_creation_window("[aria-label='Close']", handle)
 
 
 class SlowCreation(PageTest):
