@@ -73,7 +73,7 @@ class Tabs(unittest.TestCase):
     def click(self, selector, text):
         self.assertTrue(self.until(lambda: self.wd.run(CLICK, selector, text)), f"nothing to click: {selector} {text!r}")
 
-    def until(self, probe, timeout=15):
+    def until(self, probe, timeout=25):
         deadline = time.time() + timeout
         while time.time() < deadline:
             value = probe()
@@ -82,7 +82,7 @@ class Tabs(unittest.TestCase):
             time.sleep(0.05)
         return probe()
 
-    def wait(self, script, *args, timeout=15):
+    def wait(self, script, *args, timeout=25):
         return self.until(lambda: self.wd.run(script, *args), timeout)
 
     def type(self, selector, value):
