@@ -84,14 +84,11 @@ export function AdvancedSdkInstallation(props: AdvancedSdkInstallationProps) {
 
   // Loading: from what App fetched, else from the service. The map is filled
   // only while empty; App merges the service's states after completed operations.
-  const loadedOnce = useRef(false);
   useEffect(() => {
     let live = true;
-    const first = !loadedOnce.current;
-    loadedOnce.current = true;
     if (preFetchedAvailableVersions) {
       setLatest({ korvo: preFetchedAvailableVersions.korvo, tv: preFetchedAvailableVersions.tv });
-      if (first && Object.keys(current.current.status).length === 0) {
+      if (Object.keys(current.current.status).length === 0) {
         setStatus(statusMapFromRows(preFetchedSdkVersions ?? []));
       }
       return;
