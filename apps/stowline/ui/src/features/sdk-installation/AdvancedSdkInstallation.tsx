@@ -69,9 +69,7 @@ export function AdvancedSdkInstallation(props: AdvancedSdkInstallationProps) {
     if (korvo || tv) setLatest((prev) => ({ korvo: korvo ?? prev.korvo, tv: tv ?? prev.tv }));
     if (view.installedVersions && startedAfter === finishedOperations) {
       const installed = view.installedVersions;
-      current.current.props.setInstallStatus
-        ? current.current.props.setInstallStatus((prev) => mergeServiceStatus(prev, installed))
-        : setOwnStatus((prev) => mergeServiceStatus(prev, installed));
+      setStatus((prev) => mergeServiceStatus(prev, installed));
     }
     if (afterOperation) {
       const known = current.current.latest;
