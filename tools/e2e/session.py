@@ -71,7 +71,10 @@ class Session:
         self.env = dict(os.environ, HOME=self.tmp, XDG_RUNTIME_DIR=runtime,
                         XDG_CONFIG_HOME=os.path.join(self.tmp, "config"),
                         XDG_DATA_HOME=os.path.join(self.tmp, "data"),
-                        XDG_CACHE_HOME=os.path.join(self.tmp, "cache"))
+                        XDG_CACHE_HOME=os.path.join(self.tmp, "cache"),
+                        # Tests share one X display: an accessibility bus another test left
+                        # announced there must not reach this program.
+                        NO_AT_BRIDGE="1")
         self.driver = make_driver(self.launcher, self.env)
 
     def launch(self, *args, timeout=15):

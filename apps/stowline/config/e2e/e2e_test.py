@@ -2,11 +2,11 @@
 """End-to-end tests of stowline's compiled-in configuration: the real program
 under Xvfb with a window manager, driven through WebKitWebDriver.
 
-    e2e_test.py --app PATH --driver PATH --harness DIR --session DIR --screenshots DIR [unittest args]
+    e2e_test.py --app PATH --driver PATH --harness DIR --session DIR --screenshots DIR --source DIR [unittest args]
 
 DIR of --harness holds the host's WebDriver client, DIR of --session the
-stowline session helper (temporary profile folder, nss_wrapper); both are used
-as they are. No SDK service runs: the configuration needs none.
+stowline session helper, which stands on tools/e2e/session.py under --source (the
+source tree: temporary profile folder, nss_wrapper); all are used as they are. No SDK service runs: the configuration needs none.
 """
 
 import argparse
@@ -283,7 +283,7 @@ class Configuration(unittest.TestCase):
 
 def main():
     parser = argparse.ArgumentParser()
-    for name in ("--app", "--driver", "--harness", "--session", "--screenshots"):
+    for name in ("--app", "--driver", "--harness", "--session", "--screenshots", "--source"):
         parser.add_argument(name, required=True)
     global OPTS, Session
     OPTS, rest = parser.parse_known_args()
@@ -297,8 +297,8 @@ def main():
         wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(0.5)
 
-    def load(name, folder):
-        spec = importlib.util.spec_from_file_location(name, os.path.join(folder, "e2e_test.py"))
+    def load(name, folder, file="e2e_test.py"):
+        spec = importlib.util.spec_from_file_location(name, os.path.join(folder, file))
         module = importlib.util.module_from_spec(spec)
         spec.loader.exec_module(module)
         return module
@@ -306,6 +306,7 @@ def main():
     helper = load("stowline_e2e", OPTS.session)
     helper.OPTS = types.SimpleNamespace(app=OPTS.app, driver=OPTS.driver, service=None)
     helper.WebDriver = load("host_e2e", OPTS.harness).WebDriver
+    helper.SharedSession = load("session", os.path.join(OPTS.source, "tools", "e2e"), "session.py").Session
     Session = helper.Session
     try:
         unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
