@@ -84,14 +84,19 @@ class Page(unittest.TestCase):
         wd = self.wd
         wd.run("location.reload()")
         self.assertTrue(wd.wait_for("return !!document.querySelector('.app-loading-container')", 10))
-        started = time.time()
-        self.assertEqual(wd.run("return document.querySelector('.app-loading-text').textContent"),
-                         "Loading Stowline...")
-        self.assertEqual(wd.run("return document.querySelector('.title-bar-text').textContent"), "Stowline")
-        self.assertFalse(wd.run("return !!document.querySelector('.app-header')"))
+        splash = wd.run("""return [document.querySelector('.app-loading-text')?.textContent,
+                                   document.querySelector('.title-bar-text')?.textContent,
+                                   !!document.querySelector('.app-header')]""")
+        self.assertEqual(splash, ["Loading Stowline...", "Stowline", False])
         self.shot("splash")
-        self.assertTrue(wd.wait_for("return !!document.querySelector('.app-header')", 5))
-        self.assertGreater(time.time() - started, 0.5, "the splash ended early")
+        # The full view comes once the splash has shown for a second since the page started.
+        shown_at = None
+        deadline = time.time() + 5
+        while shown_at is None and time.time() < deadline:
+            shown_at = wd.run("return document.querySelector('.app-header') ? performance.now() : null")
+            time.sleep(0.02)
+        self.assertIsNotNone(shown_at, "the splash never ended")
+        self.assertGreaterEqual(shown_at, 1000)
         self.assertEqual(wd.run("return document.title"), "Korvo Stowline")
         self.assertEqual(wd.run("return document.querySelector('.header-title').textContent"), "Korvo Stowline")
         self.assertEqual(wd.run("return [...document.querySelectorAll('.header-card-text')].map((e) => e.textContent)"),
