@@ -174,9 +174,21 @@ def close_session(s):
 
 
 class PageTest(unittest.TestCase):
-    """What a person does with the page: find, click and type through the driver."""
+    """What a person does with the page: find, click and type through the driver.
+    Each class runs its tests in one session opened with `session` (None: none)."""
 
     s = None
+    session = {}
+
+    @classmethod
+    def setUpClass(cls):
+        if cls.session is not None:
+            cls.s = open_session(**cls.session)
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.session is not None:
+            close_session(cls.s)
 
     def find(self, selector, timeout=10):
         using = "xpath" if selector.startswith("/") else "css selector"
@@ -275,14 +287,6 @@ class PageTest(unittest.TestCase):
 
 
 class MainWindow(PageTest):
-    @classmethod
-    def setUpClass(cls):
-        cls.s = open_session()
-
-    @classmethod
-    def tearDownClass(cls):
-        close_session(cls.s)
-
     def test_a_profiles_listed_with_the_active_one_marked(self):
         self.wait_rows([["demo-korvo", True], ["tv-release", False]])
         self.wait_text("Verified By : Korvo Developer CA")
@@ -344,14 +348,6 @@ class MainWindow(PageTest):
 
 
 class Creation(PageTest):
-    @classmethod
-    def setUpClass(cls):
-        cls.s = open_session()
-
-    @classmethod
-    def tearDownClass(cls):
-        close_session(cls.s)
-
     def test_a_korvo_profile_created_listed_and_active(self):
         self.wait_rows([["demo-korvo", True], ["tv-release", False]])
         handle = self.open_creation_window()
@@ -402,14 +398,6 @@ class Creation(PageTest):
 
 
 class KeyFileCheck(PageTest):
-    @classmethod
-    def setUpClass(cls):
-        cls.s = open_session()
-
-    @classmethod
-    def tearDownClass(cls):
-        close_session(cls.s)
-
     def test_imported_author_key_password_checked_as_typed(self):
         # A key store the service knows, with its password "demo-password".
         key = os.path.join(self.s.tmp, ".korvo-data", "certificates", "demo-korvo", "author.p12")
@@ -436,13 +424,7 @@ class KeyFileCheck(PageTest):
 
 
 class SlowCreation(PageTest):
-    @classmethod
-    def setUpClass(cls):
-        cls.s = open_session(slow_generation=4)
-
-    @classmethod
-    def tearDownClass(cls):
-        close_session(cls.s)
+    session = {"slow_generation": 4}
 
     def test_a_second_create_while_one_runs_does_nothing(self):
         self.wait_rows([["demo-korvo", True], ["tv-release", False]])
@@ -470,6 +452,8 @@ class SlowCreation(PageTest):
 
 
 class ServerDown(PageTest):
+    session = None
+
     def test_error_view_then_retry_once_the_service_runs(self):
         self.__class__.s = open_session(service=False)
         service = None

@@ -94,46 +94,39 @@ export async function createNewCertificate(
     const name = request.profileName;
     let author: Locations;
     let distributor: Locations;
+    // Both kinds import a key the same way; only the CA list differs.
+    const importKey = (which: 'author' | 'distributor', korvoCa: boolean) =>
+      which === 'author'
+        ? certificateApi.importCertificate(name, request.authorKeyFilePath, request.authorKeyPass, korvoCa)
+        : certificateApi.importCertificate(name, request.distributorKeyFilePath, request.distributorKeyPass, korvoCa);
+    const { authorName, organization, department, state, city, country } = request;
+    const authorSubject = { profileName: name, authorName, organization, department, state, city, country };
     if (kind === CertificateKind.Korvo) {
       const r = request as KorvoCertificateRequest;
-      const distributorFailure = 'Failed to select Korvo distributor';
       distributor = stepLocations(
         distributorImported
-          ? await certificateApi.importCertificate(name, r.distributorKeyFilePath, r.distributorKeyPass, true)
+          ? await importKey('distributor', true)
           : await certificateApi.selectKorvoDistributor(name, r.version, r.distributorType),
-        distributorFailure,
+        'Failed to select Korvo distributor',
       );
-      const authorFailure = 'Failed to generate Korvo certificate';
       author = stepLocations(
         authorImported
-          ? await certificateApi.importCertificate(name, r.authorKeyFilePath, r.authorKeyPass, true)
+          ? await importKey('author', true)
           : await certificateApi.generateKorvoCert({
-              profileName: name,
-              authorName: r.authorName,
-              organization: r.organization,
-              department: r.department,
-              state: r.state,
-              city: r.city,
-              country: r.country,
+              ...authorSubject,
               password: r.pswd,
               version: r.version,
               distributorType: r.distributorType,
             }),
-        authorFailure,
+        'Failed to generate Korvo certificate',
       );
     } else if (kind === CertificateKind.Brevane) {
       const r = request as BrevaneCertificateRequest;
       author = stepLocations(
         authorImported
-          ? await certificateApi.importCertificate(name, r.authorKeyFilePath, r.authorKeyPass, false)
+          ? await importKey('author', false)
           : await certificateApi.generateBrevaneCert({
-              profileName: name,
-              authorName: r.authorName,
-              organization: r.organization,
-              department: r.department,
-              state: r.state,
-              city: r.city,
-              country: r.country,
+              ...authorSubject,
               password: r.pswd,
               privilege: r.privilegeLevel,
               certificateType: 'author',
@@ -142,7 +135,7 @@ export async function createNewCertificate(
       );
       distributor = stepLocations(
         distributorImported
-          ? await certificateApi.importCertificate(name, r.distributorKeyFilePath, r.distributorKeyPass, false)
+          ? await importKey('distributor', false)
           : await certificateApi.generateBrevaneCert({
               profileName: name,
               authorName: r.authorName,
