@@ -164,8 +164,8 @@ class Page(unittest.TestCase):
         self.shot("footer-failed-install")
         self.s.tell("clear")
         # A failure stays shown while any card has failed: start from a fresh page.
-        self.wd.run("location.reload()")
-        self.assertTrue(self.wd.wait_for("return !!document.querySelector('.app-header')", 10))
+        self.wd.run("window.reloaded = true; location.reload()")
+        self.assertTrue(self.wd.wait_for("return !window.reloaded && !!document.querySelector('.app-header')", 10))
         self.fail_one("uninstall", "/api/v1/sdk-uninstall", "SDK Uninstallation Failed. See Korvo logs for details.")
         self.shot("footer-failed-uninstall")
 
