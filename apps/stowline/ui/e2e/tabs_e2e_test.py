@@ -240,11 +240,16 @@ class Tabs(unittest.TestCase):
         self.tab("Extension SDK")
         self.click(".tab-button", "Packages")
         self.assertTrue(self.until(lambda: self.wd.run(ROW, "IoT Headed Samples") == "Install"))
-        self.wd.run("""[...document.querySelectorAll('.ext-tree-container .ext-tree-item')]
-            .find((r) => r.querySelector('.ext-tree-label').textContent === 'IoT Headed Samples')
-            .querySelector('.ext-tree-item-chevron').click()""")
-        self.assertTrue(self.wait("return [...document.querySelectorAll('.ext-tree-children .ext-tree-label')]"
-                                  ".some((e) => e.textContent === 'IoT Board Profiles')"))
+        # The list may be rebuilt by a reload the previous test's operations started; a row
+        # rebuilt collapsed is expanded again.
+        self.assertTrue(self.wait("""
+            const row = [...document.querySelectorAll('.ext-tree-container > .ext-tree-item-wrapper')]
+              .find((w) => w.querySelector(':scope > .ext-tree-item .ext-tree-label')?.textContent === 'IoT Headed Samples');
+            if (!row) return false;
+            if ([...row.querySelectorAll('.ext-tree-children .ext-tree-label')].some((e) => e.textContent === 'IoT Board Profiles'))
+              return true;
+            row.querySelector(':scope > .ext-tree-item .ext-tree-item-chevron[aria-label="Expand"]')?.click();
+            return false;"""))
         self.wd.run("""[...document.querySelectorAll('.ext-tree-container > .ext-tree-item-wrapper > .ext-tree-item')]
             .find((r) => r.querySelector('.ext-tree-label').textContent === 'IoT Headed Samples')
             .querySelector('.btn-install').click()""")
