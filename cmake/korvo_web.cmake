@@ -1,9 +1,14 @@
-# korvo_web_build(TARGET name DIR folder [DEPENDS files...] [ENV VAR=value...])
+# korvo_web_build(TARGET name DIR folder [LATO_FONTS] [UNIT_TEST test] [DEPENDS files...] [ENV VAR=value...])
 #
 # Builds the web front end in `folder` (a Vite project with a package-lock.json)
 # during `cmake --build`, whenever a file below its src/ or public/, its page,
-# its package or lock file, its build or TypeScript configuration, or one of the
-# DEPENDS files changed; an unchanged tree builds nothing. The build installs
+# its package or lock file, its build or TypeScript configuration, the host's
+# page modules (host/js, which pages import) or one of the DEPENDS files
+# changed; an unchanged tree builds nothing. LATO_FONTS: the page's fonts are
+# the five faces of Debian's fonts-lato (Light, Regular, Medium, Semibold,
+# Bold), whose folder the web build finds in KORVO_FONT_DIR; configuring stops
+# when one is missing. UNIT_TEST: the folder's Vitest tests run as the CTest
+# test of that name (label unit). The build installs
 # the locked npm packages when node_modules is older than the lock file, checks
 # the types, runs `vite build` into the build folder and embeds the output as
 # the asset library `name` (korvo_embed_assets), whose property KORVO_WEB_OUTPUT
@@ -32,7 +37,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/../tools/embed-assets/embed_assets.cmake)
 set(KORVO_WEB_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
 
 function(korvo_web_build)
-  cmake_parse_arguments(W "" "TARGET;DIR" "DEPENDS;ENV" ${ARGN})
+  cmake_parse_arguments(W "LATO_FONTS" "TARGET;DIR;UNIT_TEST" "DEPENDS;ENV" ${ARGN})
   if(NOT W_TARGET OR NOT W_DIR)
     message(FATAL_ERROR "korvo_web_build: TARGET and DIR are required")
   endif()
@@ -49,6 +54,19 @@ function(korvo_web_build)
       list(APPEND sources "${dir}/${f}")
     endif()
   endforeach()
+  file(GLOB host_modules CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/host/js/*.js" "${PROJECT_SOURCE_DIR}/host/js/plugins/*.js")
+  list(APPEND W_DEPENDS ${host_modules})
+  if(W_LATO_FONTS)
+    set(lato_dir /usr/share/fonts/truetype/lato)
+    foreach(face Light Regular Medium Semibold Bold)
+      if(NOT EXISTS "${lato_dir}/Lato-${face}.ttf")
+        message(FATAL_ERROR "${lato_dir}/Lato-${face}.ttf is missing: the page's font comes from Debian's "
+                            "fonts-lato (run scripts/install-deps.sh)")
+      endif()
+      list(APPEND W_DEPENDS "${lato_dir}/Lato-${face}.ttf")
+    endforeach()
+    list(APPEND W_ENV "KORVO_FONT_DIR=${lato_dir}")
+  endif()
   set(out "${CMAKE_CURRENT_BINARY_DIR}/${W_TARGET}.dist")
   set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${W_TARGET}.built")
   add_custom_command(
@@ -61,6 +79,11 @@ function(korvo_web_build)
     COMMENT "Building the web front end in ${dir}"
     VERBATIM)
   korvo_embed_assets(TARGET ${W_TARGET} DIR "${out}" GENERATED DEPENDS "${stamp}")
+  if(W_UNIT_TEST AND NOT KORVO_FUZZ)
+    add_test(NAME ${W_UNIT_TEST} COMMAND "${KORVO_NODE}" "${dir}/node_modules/vitest/vitest.mjs" run
+             WORKING_DIRECTORY "${dir}")
+    set_tests_properties(${W_UNIT_TEST} PROPERTIES LABELS unit TIMEOUT 300)
+  endif()
   # Where the built page is, for tools that look at it (the start-up benchmark).
   set_property(TARGET ${W_TARGET} PROPERTY KORVO_WEB_OUTPUT "${out}")
 endfunction()

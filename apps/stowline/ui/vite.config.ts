@@ -8,7 +8,7 @@ import type { Plugin } from 'vite';
 import { defineConfig } from 'vitest/config';
 
 const here = import.meta.dirname;
-const latoDir = process.env.STOWLINE_LATO_DIR ?? '/usr/share/fonts/truetype/lato';
+const latoDir = process.env.KORVO_FONT_DIR ?? '/usr/share/fonts/truetype/lato';
 const fontDir = resolve(here, 'node_modules/.stowline-fonts');
 
 // Lato face -> the file name the style sheet asks for.
