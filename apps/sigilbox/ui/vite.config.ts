@@ -33,8 +33,23 @@ function latinFonts(): Plugin {
   };
 }
 
+// The style sheet does not hold the first paint: index.html draws the window's
+// frame with its own inline styles, and the scripts wait for the sheet before
+// their first render (main.tsx).
+function stylesAfterFirstPaint(): Plugin {
+  return {
+    name: 'sigilbox-styles-after-first-paint',
+    apply: 'build',
+    transformIndexHtml: {
+      order: 'post',
+      handler: (html) =>
+        html.replaceAll('<link rel="stylesheet"', `<link rel="stylesheet" media="print" onload="this.media='all'"`),
+    },
+  };
+}
+
 export default defineConfig({
-  plugins: [tailwindcss(), latinFonts()],
+  plugins: [tailwindcss(), latinFonts(), stylesAfterFirstPaint()],
   resolve: { alias: { '@fonts': fontDir } },
   oxc: { jsx: { runtime: 'automatic' } },
   build: {

@@ -14,6 +14,27 @@ import {
 } from './lib/certificateStore';
 import { makeRouter } from './router';
 
+/** Resolves once every style sheet applies (they load without holding the first paint). */
+function styleSheetsApplied(): Promise<unknown> {
+  const pending = [...document.querySelectorAll<HTMLLinkElement>('link[rel="stylesheet"]')]
+    .filter((link) => link.media === 'print')
+    .map(
+      (link) =>
+        new Promise<void>((done) => {
+          const apply = () => {
+            link.media = 'all';
+            done();
+          };
+          if (link.sheet) apply();
+          else {
+            link.addEventListener('load', apply, { once: true });
+            link.addEventListener('error', apply, { once: true });
+          }
+        }),
+    );
+  return Promise.all(pending);
+}
+
 async function boot(): Promise<void> {
   void initCertificateData();
   const unlisten: (() => void)[] = [];
@@ -28,6 +49,7 @@ async function boot(): Promise<void> {
   window.addEventListener('beforeunload', () => unlisten.forEach((f) => f()));
   // The window may open the page by its file name; the page itself is route "/".
   if (window.location.pathname === '/index.html') window.history.replaceState(null, '', '/');
+  await styleSheetsApplied();
   const router = makeRouter();
   createRoot(document.getElementById('root')!).render(
     <StrictMode>
