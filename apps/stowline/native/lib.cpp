@@ -23,7 +23,7 @@ std::vector<host::Plugin> plugins() {
 }
 
 host::Context app_context() {
-  return config::to_host_context(config::app_context(config::placeholder_assets()));
+  return config::to_host_context(config::app_context(config::page_assets()));
 }
 
 }  // namespace

@@ -8,6 +8,4 @@ namespace stowline::config {
 
 std::span<const std::string_view> host_scripts() { return stowline_page_globals(); }
 
-host::AssetSet placeholder_assets() { return page_assets(); }
-
 }  // namespace stowline::config

@@ -8,7 +8,7 @@ namespace stowline::config {
 namespace {
 
 const ApplicationContext& context() {
-  static const ApplicationContext c = app_context(placeholder_assets());
+  static const ApplicationContext c = app_context(page_assets());
   return c;
 }
 
@@ -123,7 +123,7 @@ TEST(WindowIcon, OpaqueWhiteDrawingOnBlue) {
 }
 
 TEST(Context, CarriesAuthorityAssetsAndScriptsToTheHost) {
-  ApplicationContext ctx = app_context(placeholder_assets());
+  ApplicationContext ctx = app_context(page_assets());
   const auto scripts = ctx.host_scripts;
   ASSERT_EQ(scripts.size(), 8u);
   EXPECT_NE(scripts[0].find("window.__HOST__ = "), std::string_view::npos);

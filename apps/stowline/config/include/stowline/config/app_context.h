@@ -66,7 +66,4 @@ std::span<const std::uint8_t> window_icon_rgba();
 // ("/index.html") in programs built for start-up comparisons (see CMakeLists.txt).
 host::AssetSet page_assets();
 
-// The former name of page_assets(), still called by the start-up code.
-host::AssetSet placeholder_assets();
-
 }  // namespace stowline::config
