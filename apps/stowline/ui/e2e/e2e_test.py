@@ -206,7 +206,8 @@ class Page(unittest.TestCase):
         self.assertEqual(wd.run("return [window.innerWidth, window.innerHeight]"), [500, 351])
         self.assertFalse(wd.run("return !!document.querySelector('.App')"), "the repository window shows App")
         self.shot("repository-window")
-        wd.run("window.__HOST__.window.getCurrentWindow().close()")
+        # Closed after the script has answered: a window gone mid-script leaves its result unread.
+        wd.run("setTimeout(() => window.__HOST__.window.getCurrentWindow().close(), 0)")
         deadline = time.time() + 10
         while time.time() < deadline and handle in wd.handles():
             time.sleep(0.05)
