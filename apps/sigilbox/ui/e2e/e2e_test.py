@@ -449,6 +449,31 @@ class SlowCreation(PageTest):
         self.s.wd.switch(self.s.main)
         self.wait_rows([["demo-korvo", True], ["tv-release", False], ["slow one", False]])
         self.s.wd.switch(handle)
+        self.close_creation_window("[aria-label='Close']", handle)
+
+    def test_b_cancel_after_a_deletion_keeps_the_active_profile(self):
+        self.click("[aria-label='Delete tv-release']")
+        self.button("Delete")
+        self.wait_rows([["demo-korvo", True], ["slow one", False]])
+        handle = self.open_creation_window()
+        self.fill_profile_and_author("slow brevane", "Brevane")
+        self.type("input[aria-label='Distributor password']", "Dist1234")
+        self.type("input[aria-label='Confirm distributor password']", "Dist1234")
+        self.click("//label[contains(., 'Add individual DUIDs')]")
+        self.click("[aria-label='Select DUID 1']")
+        self.button("Create")
+        self.wait_text("Time remaining")
+        self.wait("return !document.querySelector('.dialog-popup[data-starting-style]')", "the dialog did not open")
+        time.sleep(0.2)  # its fade-in
+        self.shot("create-brevane-waiting")
+        self.button("Cancel")
+        self.wait("return !document.body.innerText.includes('Time remaining')", "the dialog stayed")
+        # The creation goes on; when it ends, "main" lists the profile and keeps its own active one.
+        self.s.wd.switch(self.s.main)
+        self.wait_rows([["demo-korvo", True], ["slow one", False], ["slow brevane", False]], timeout=30)
+        self.assertEqual(self.service_profiles()[1], "demo-korvo")
+        self.s.wd.switch(handle)
+        self.close_creation_window("[aria-label='Close']", handle)
 
 
 class ServerDown(PageTest):
