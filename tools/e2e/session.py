@@ -1,17 +1,19 @@
 """One desktop program of this tree under end-to-end test, in a profile folder of its
 own, optionally beside a simulated SDK service that the test drives line by line.
 
-    from session import Session, run_under_display
-    s = Session(app, make_driver, service=[service_program, "--demo"])
-    s.driver ...        # whatever make_driver(launcher, env) returned
+    from session import Session, run_under_display, selenium_driver, quit_selenium
+    s = Session(app, lambda launcher, env: selenium_driver(driver_path, launcher, env),
+                service=[service_program, "--demo"])
+    s.driver ...        # what the function given returned: here selenium's WebDriver
     s.tell("clients")   # a line to the service; its one-line answer where it gives one
-    s.close()
+    s.close(quit_selenium)
 
 HOME points at the session's folder for the program, and nss_wrapper makes the password
 database name it as the home directory too, so the real home directory is never read.
 The program's standard output and error go to files (output()), and its exit code to a
-third one (exit_code()) once it has ended. make_driver starts the program through the
-launcher script it is given, with the environment it is given.
+third one (exit_code()) once it has ended. The function given (make_driver) starts the
+program through the launcher script it is given, with the environment it is given;
+selenium_driver does so through WebKitWebDriver, and wait_until waits on its windows.
 """
 
 import os
@@ -127,6 +129,62 @@ class Session:
                 self.service.stdin.close()
                 self.service.wait(10)
             shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+def selenium_driver(driver_path, launcher, env, args=(), script_timeout=30):
+    """A selenium WebDriver on the program's windows: WebKitWebDriver (at driver_path)
+    started with `env`, which the program inherits, runs `launcher` with --automation
+    and `args`. Selenium comes from the system's Python (Debian's python3-selenium)."""
+    from selenium import webdriver
+    from selenium.webdriver.webkitgtk.options import Options
+    from selenium.webdriver.webkitgtk.service import Service
+
+    class ProgramOptions(Options):
+        @property
+        def default_capabilities(self):
+            return {}  # no browser name: the program is no browser the driver knows by name
+
+    options = ProgramOptions()
+    options.binary_location = launcher
+    options.add_argument("--automation")
+    for arg in args:
+        options.add_argument(arg)
+    service = Service(executable_path=driver_path, env=env)
+    service.start()
+    try:
+        driver = webdriver.Remote(command_executor=service.service_url, options=options)
+    except BaseException:
+        service.stop()
+        raise
+    driver.korvo_service = service
+    driver.set_script_timeout(script_timeout)
+    return driver
+
+
+def quit_selenium(driver):
+    """Ends the session (and with it the program) and the driver."""
+    try:
+        driver.quit()
+    except Exception:
+        pass  # the program may have ended already
+    driver.korvo_service.stop()
+
+
+def wait_until(driver, condition, timeout, message="", poll=0.05):
+    """Polls condition(driver) until it gives a true value, and returns that value; a
+    script cut off by the page's (re)loading counts as not true yet. Fails the test
+    with `message` (a string or a callable giving one) once `timeout` seconds pass."""
+    from selenium.common.exceptions import NoSuchFrameException, TimeoutException
+    from selenium.webdriver.support.wait import WebDriverWait
+    try:
+        return WebDriverWait(driver, timeout, poll, ignored_exceptions=(NoSuchFrameException,)).until(condition)
+    except TimeoutException:
+        raise AssertionError(message() if callable(message) else message or f"not so within {timeout} s") from None
+
+
+def script_true(script, *args):
+    """A wait condition: the value of `script` run on the current window."""
+    return lambda driver: driver.execute_script(script, *args)
 
 
 def process_tree_pss_kib(root):

@@ -16,7 +16,8 @@ import time
 import unittest
 
 OPTS = None
-Session = None  # from tools/e2e/session.py, imported in main()
+session = None  # tools/e2e/session.py, imported in main()
+Session = None  # from it
 process_tree_pss_kib = None  # likewise
 
 INVOKE = """
@@ -56,34 +57,7 @@ UNGRANTED = [
 
 
 def make_driver(launcher, env, args=()):
-    from selenium import webdriver
-    from selenium.webdriver.webkitgtk.options import Options
-    from selenium.webdriver.webkitgtk.service import Service
-    class ProgramOptions(Options):
-        @property
-        def default_capabilities(self):
-            return {}  # no browser name: the program is no browser the driver knows by name
-
-    options = ProgramOptions()
-    options.binary_location = launcher
-    options.add_argument("--automation")
-    for arg in args:
-        options.add_argument(arg)
-    # The driver started with the session's environment, which the program inherits.
-    service = Service(executable_path=OPTS.driver, env=env)
-    service.start()
-    driver = webdriver.Remote(command_executor=service.service_url, options=options)
-    driver.korvo_service = service
-    driver.set_script_timeout(20)
-    return driver
-
-
-def quit_driver(driver):
-    try:
-        driver.quit()
-    except Exception:
-        pass  # the program may have ended already
-    driver.korvo_service.stop()
+    return session.selenium_driver(OPTS.driver, launcher, env, args)
 
 
 def x_windows():
@@ -111,7 +85,7 @@ class Sigilbox(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        cls.s.close(quit_driver)
+        cls.s.close(session.quit_selenium)
 
     @classmethod
     def wait_ready(cls, timeout=30):
@@ -290,19 +264,20 @@ class StartedWithTheView(unittest.TestCase):
             self.assertNotIn("Create Certificate", err)
             self.assertNotIn("Sigilbox view", err)
         finally:
-            s.close(quit_driver)
+            s.close(session.quit_selenium)
 
 
 def main():
     parser = argparse.ArgumentParser()
     for name in ("--app", "--service", "--driver", "--session", "--screenshots"):
         parser.add_argument(name, required=True)
-    global OPTS, Session, process_tree_pss_kib
+    global OPTS, session, Session, process_tree_pss_kib
     OPTS, rest = parser.parse_known_args()
     OPTS.app = os.path.realpath(OPTS.app)
     OPTS.service = os.path.abspath(OPTS.service)
     sys.path.insert(0, OPTS.session)
-    import session
+    import session as shared
+    session = shared
     Session = session.Session
     process_tree_pss_kib = session.process_tree_pss_kib
     program = session.run_under_display(
