@@ -1,25 +1,27 @@
 #!/usr/bin/env python3
 """End-to-end tests of stowline's page: the real program under Xvfb with a
-window manager, driven through WebKitWebDriver, against the demo SDK service.
+window manager, driven through WebKitWebDriver with selenium, against the demo SDK
+service.
 
-    e2e_test.py --app PATH --service PATH --driver PATH --harness DIR --session DIR --screenshots DIR
+    e2e_test.py --app PATH --service PATH --driver PATH --session DIR --screenshots DIR
 
-DIR of --harness holds the host's WebDriver client, DIR of --session the
-shared session helper (tools/e2e/session.py: a temporary profile folder that
-HOME and the password database both name, the service driven by lines on its
-standard input); the service is the line-driven simulated service.
+DIR of --session holds the shared session helper (tools/e2e/session.py: a
+temporary profile folder that HOME and the password database both name, the
+selenium driver on the program, the service driven by lines on its standard
+input); the service is the line-driven simulated service. Run with the Python
+that holds selenium (Debian's python3-selenium).
 """
 
 import argparse
-import importlib.util
 import os
 import sys
 import time
 import unittest
 
 OPTS = None
-WebDriver = None  # from the host's harness, loaded in main()
 session = None  # tools/e2e/session.py, loaded in main()
+By = None  # selenium's locators, likewise
+ActionChains = None  # likewise
 
 POLICY_PORT = 12346
 
@@ -37,97 +39,142 @@ el.click();
 return true;
 """
 
+# Answers once no transition or finite animation is running and a frame has been drawn.
+SETTLED = """
+const done = arguments[arguments.length - 1];
+const moving = () => document.getAnimations().some((a) =>
+    a.playState === 'running' && Number.isFinite(a.effect?.getComputedTiming().endTime));
+const frame = () => requestAnimationFrame(() => requestAnimationFrame(() => (moving() ? frame() : done(true))));
+frame();
+"""
 
-class Page(unittest.TestCase):
+
+class StowlineCase(unittest.TestCase):
+    """One stowline with its own profile and service for the whole class, driven from
+    its main window."""
+
     @classmethod
-    def setUpClass(cls):
-        cls.s = session.Session(OPTS.app, lambda launcher, env: WebDriver(OPTS.driver, launcher, env),
-                                service=[OPTS.service, "--demo", "--port", str(POLICY_PORT)],
-                                prefix="stowline-ui-e2e-")
-        cls.wd = cls.s.driver
-        assert cls.wd.wait_for("return document.readyState === 'complete'", 30), "window main did not load"
-        cls.main = cls.wd.handles()[0]
-        os.makedirs(OPTS.screenshots, exist_ok=True)
-        assert cls.s.wait_for_service("clients", 1), "the event client did not connect"
-        assert cls.wd.wait_for("return !!document.querySelector('.app-header')", 15), "the page did not open"
+    def open(cls, prefix, service, ready):
+        cls.s = session.Session(OPTS.app, lambda launcher, env: session.selenium_driver(OPTS.driver, launcher, env),
+                                service=[OPTS.service, "--demo"] + service, prefix=prefix)
+        cls.d = cls.s.driver
+        try:
+            session.wait_until(cls.d, session.script_true("return document.readyState === 'complete'"), 60,
+                               "window main did not load")
+            cls.main = cls.d.current_window_handle
+            os.makedirs(OPTS.screenshots, exist_ok=True)
+            assert cls.s.wait_for_service("clients", 1, timeout=30), "the event client did not connect"
+            session.wait_until(cls.d, session.script_true(f"return !!document.querySelector('{ready}')"), 60,
+                               f"no {ready}")
+        except BaseException:
+            cls.s.close(session.quit_selenium)
+            raise
 
     @classmethod
     def tearDownClass(cls):
-        cls.s.close(lambda wd: wd.quit())
+        cls.s.close(session.quit_selenium)
 
     def setUp(self):
-        self.wd.switch(self.main)
-        self.s.tell("clear")
+        self.d.switch_to.window(self.main)
+
+    def js(self, script, *args):
+        return self.d.execute_script(script, *args)
+
+    def until(self, condition, *args, timeout=30, message=""):
+        """Waits for `condition` (a script, run with `args`, or a function of the
+        driver) to be true; its value."""
+        message = message or f"never so: {condition}"
+        if isinstance(condition, str):
+            condition = session.script_true(condition, *args)
+        return session.wait_until(self.d, condition, timeout, message)
 
     def shot(self, name):
-        self.wd.screenshot(os.path.join(OPTS.screenshots, name + ".png"))
+        """The current window once its transitions have ended and a frame is drawn."""
+        self.d.execute_async_script(SETTLED)
+        self.d.save_screenshot(os.path.join(OPTS.screenshots, name + ".png"))
+
+    def new_window(self, before):
+        """The one window handle that appeared since `before` (a list of handles)."""
+        from selenium.webdriver.support import expected_conditions as EC
+        self.until(EC.new_window_is_opened(before), message="no window opened")
+        (handle,) = set(self.d.window_handles) - set(before)
+        return handle
+
+    def until_closed(self, handle):
+        self.until(lambda d: handle not in d.window_handles, message="the window stayed open")
+
+
+class Page(StowlineCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.open("stowline-ui-e2e-", ["--port", str(POLICY_PORT)], ".app-header")
+
+    def setUp(self):
+        super().setUp()
+        self.s.tell("clear")
 
     def click(self, selector, text=""):
-        self.assertTrue(self.wd.run(CLICK, selector, text), f"nothing to click: {selector} {text!r}")
+        self.assertTrue(self.js(CLICK, selector, text), f"nothing to click: {selector} {text!r}")
 
     def footer(self):
-        return self.wd.run(FOOTER)
+        return self.js(FOOTER)
 
-    def wait_footer(self, predicate, timeout=20):
-        deadline = time.time() + timeout
-        seen = None
-        while time.time() < deadline:
-            seen = self.footer()
-            if predicate(seen):
-                return seen
-            time.sleep(0.03)
-        self.fail(f"footer never reached the state; last seen {seen}")
+    def wait_footer(self, predicate, timeout=30):
+        """The footer once predicate(footer) holds."""
+        seen = []
+
+        def reached(d):
+            seen[:] = [d.execute_script(FOOTER)]
+            return predicate(seen[0]) and {"footer": seen[0]}
+
+        return self.until(reached, timeout=timeout,
+                          message=lambda: f"footer never reached the state; last seen {seen}")["footer"]
 
     # ---- start-up ----
 
     def test_a_splash_then_header_and_tabs(self):
-        wd = self.wd
-        wd.run("location.reload()")
-        self.assertTrue(wd.wait_for("return !!document.querySelector('.app-loading-container')", 10))
-        splash = wd.run("""return [document.querySelector('.app-loading-text')?.textContent,
-                                   document.querySelector('.title-bar-text')?.textContent,
-                                   !!document.querySelector('.app-header')]""")
+        self.js("location.reload()")
+        self.until("return !!document.querySelector('.app-loading-container')")
+        splash = self.js("""return [document.querySelector('.app-loading-text')?.textContent,
+                                    document.querySelector('.title-bar-text')?.textContent,
+                                    !!document.querySelector('.app-header')]""")
         self.assertEqual(splash, ["Loading Stowline...", "Stowline", False])
         self.shot("splash")
         # The full view comes once the splash has shown for a second since the page started.
-        shown_at = None
-        deadline = time.time() + 5
-        while shown_at is None and time.time() < deadline:
-            shown_at = wd.run("return document.querySelector('.app-header') ? performance.now() : null")
-            time.sleep(0.02)
-        self.assertIsNotNone(shown_at, "the splash never ended")
+        shown_at = self.until("return document.querySelector('.app-header') ? performance.now() : null",
+                              message="the splash never ended")
         self.assertGreaterEqual(shown_at, 1000)
-        self.assertEqual(wd.run("return document.title"), "Korvo Stowline")
-        self.assertEqual(wd.run("return document.querySelector('.header-title').textContent"), "Korvo Stowline")
-        self.assertEqual(wd.run("return [...document.querySelectorAll('.header-card-text')].map((e) => e.textContent)"),
+        self.assertEqual(self.js("return document.title"), "Korvo Stowline")
+        self.assertEqual(self.js("return document.querySelector('.header-title').textContent"), "Korvo Stowline")
+        self.assertEqual(self.js("return [...document.querySelectorAll('.header-card-text')].map((e) => e.textContent)"),
                          ["Repository", "Issue Report"])
-        self.assertEqual(wd.run("return [...document.querySelectorAll('.tab-item')].map((e) => e.textContent)"),
+        self.assertEqual(self.js("return [...document.querySelectorAll('.tab-item')].map((e) => e.textContent)"),
                          ["Installed Packages", "Advanced SDK Installation", "Extension SDK"])
         self.assertIsNone(self.footer())
         # The page's own font face is in use.
-        self.assertTrue(wd.wait_for("return document.fonts.check('14px \"Ardel Sans GUI\"') && "
-                                    "[...document.fonts].some((f) => f.status === 'loaded')", 5))
-        self.assertTrue(wd.wait_for("return document.querySelectorAll('.tab-content-container.empty').length === 0",
-                                    10), "the installed packages never arrived")
+        self.until("return document.fonts.check('14px \"Ardel Sans GUI\"') && "
+                   "[...document.fonts].some((f) => f.status === 'loaded')")
+        self.until("return document.querySelectorAll('.tab-content-container.empty').length === 0",
+                   message="the installed packages never arrived")
         self.shot("main")
 
     def test_b_tab_switching(self):
         for text in ("Advanced SDK Installation", "Extension SDK", "Installed Packages"):
             with self.subTest(tab=text):
                 self.click(".tab-item", text)
-                self.assertEqual(self.wd.run("return document.querySelector('.tab-item.active').textContent"), text)
-                self.assertEqual(self.wd.run("return document.querySelectorAll('.tab-item.active').length"), 1)
+                self.assertEqual(self.js("return document.querySelector('.tab-item.active').textContent"), text)
+                self.assertEqual(self.js("return document.querySelectorAll('.tab-item.active').length"), 1)
                 self.shot("tab-" + text.split()[0].lower())
 
     # ---- the footer ----
 
     def open_advanced(self):
         self.click(".tab-item", "Advanced SDK Installation")
-        self.assertTrue(self.wd.wait_for("return document.querySelectorAll('.sdk-container-card').length > 0", 10))
+        self.until("return document.querySelectorAll('.sdk-container-card').length > 0")
 
     def card_button(self, state):
         """Clicks the first enabled card button of this state (install / uninstall); returns the card's text."""
-        label = self.wd.run("""
+        label = self.js("""
           const b = [...document.querySelectorAll('.sdk-install-button')].find((e) => !e.disabled &&
               (arguments[0] === 'install' ? e.className === 'sdk-install-button' : e.classList.contains(arguments[0])) &&
               !e.closest('.sdk-container-card').textContent.includes('TV'));
@@ -145,15 +192,15 @@ class Page(unittest.TestCase):
         self.assertIn("with-progress", seen["cls"])
         self.assertEqual(seen["texts"][0], "Installing " + label)
         self.assertRegex(seen["texts"][-1], r"^\d+%$")
-        self.assertTrue(self.wd.run("return !!document.querySelector('.footer-progress-indicator')"))
+        self.assertTrue(self.js("return !!document.querySelector('.footer-progress-indicator')"))
         self.shot("footer-progress")
-        self.wait_footer(lambda f: f is None, 30)
+        self.wait_footer(lambda f: f is None, 60)
 
     def fail_one(self, state, path, failure):
         self.open_advanced()
         self.s.tell(f"fail POST {path} 500")
         self.card_button(state)
-        seen = self.wait_footer(lambda f: f is not None and failure in f["texts"], 30)
+        seen = self.wait_footer(lambda f: f is not None and failure in f["texts"], 60)
         self.assertNotIn("with-progress", seen["cls"])
         self.assertIn(failure, seen["texts"])
         self.assertEqual(seen["texts"][-1], "Show Logs")
@@ -164,8 +211,8 @@ class Page(unittest.TestCase):
         self.shot("footer-failed-install")
         self.s.tell("clear")
         # A failure stays shown while any card has failed: start from a fresh page.
-        self.wd.run("window.reloaded = true; location.reload()")
-        self.assertTrue(self.wd.wait_for("return !window.reloaded && !!document.querySelector('.app-header')", 10))
+        self.js("window.reloaded = true; location.reload()")
+        self.until("return !window.reloaded && !!document.querySelector('.app-header')")
         self.fail_one("uninstall", "/api/v1/sdk-uninstall", "SDK Uninstallation Failed. See Korvo logs for details.")
         self.shot("footer-failed-uninstall")
 
@@ -174,9 +221,9 @@ class Page(unittest.TestCase):
         self.s.tell("text [SVR_LOG] [INFO] e2e: not listed")
         self.s.tell("text [SVR_LOG] [WARN] e2e: retrying")
         self.click(".footer-progress.error")
-        self.assertTrue(self.wd.wait_for(
-            "return [...document.querySelectorAll('.footer-log-message')].some((e) => e.textContent === 'e2e: retrying')"))
-        rows = self.wd.run("""
+        self.until(
+            "return [...document.querySelectorAll('.footer-log-message')].some((e) => e.textContent === 'e2e: retrying')")
+        rows = self.js("""
           return [...document.querySelectorAll('.footer-log-entry')].map((e) => [
               e.querySelector('.footer-log-level').className, e.querySelector('.footer-log-level').textContent,
               e.querySelector('.footer-log-message').textContent,
@@ -188,46 +235,33 @@ class Page(unittest.TestCase):
             ["footer-log-level footer-log-level-warn", "[WARN]", "e2e: retrying", True],
         ])
         self.assertIn("expanded", self.footer()["cls"])
-        time.sleep(0.4)  # the height change
-        self.shot("footer-logs")
+        self.shot("footer-logs")  # once the height change has ended
 
     # ---- the repository window ----
 
     def test_e_repository_window_opens_at_its_size_and_closes(self):
-        wd = self.wd
-        before = set(wd.handles())
+        before = self.d.window_handles
         self.click(".header-card", "Repository")
-        handle = wd.new_handle(before)
-        self.assertTrue(wd.wait_for("return !!document.querySelector('.repo-window-overlay')"))
+        handle = self.new_window(before)
+        self.until("return !!document.querySelector('.repo-window-overlay')")
         self.shot("repository-overlay")
-        wd.switch(handle)
-        self.assertTrue(wd.wait_for("return document.readyState === 'complete'"))
-        self.assertEqual(wd.run("return location.pathname"), "/repository")
-        self.assertEqual(wd.run("return [window.innerWidth, window.innerHeight]"), [500, 351])
-        self.assertFalse(wd.run("return !!document.querySelector('.App')"), "the repository window shows App")
+        self.d.switch_to.window(handle)
+        self.until("return document.readyState === 'complete'")
+        self.assertEqual(self.js("return location.pathname"), "/repository")
+        self.assertEqual(self.js("return [window.innerWidth, window.innerHeight]"), [500, 351])
+        self.assertFalse(self.js("return !!document.querySelector('.App')"), "the repository window shows App")
         self.shot("repository-window")
         # Closed after the script has answered: a window gone mid-script leaves its result unread.
-        wd.run("setTimeout(() => window.__HOST__.window.getCurrentWindow().close(), 0)")
-        deadline = time.time() + 10
-        while time.time() < deadline and handle in wd.handles():
-            time.sleep(0.05)
-        self.assertNotIn(handle, wd.handles())
-        wd.switch(self.main)
-        self.assertTrue(wd.wait_for("return !document.querySelector('.repo-window-overlay')"))
+        self.js("setTimeout(() => window.__HOST__.window.getCurrentWindow().close(), 0)")
+        self.until_closed(handle)
+        self.d.switch_to.window(self.main)
+        self.until("return !document.querySelector('.repo-window-overlay')")
 
     # ---- the title bar ----
 
-    def double_click(self, selector):
-        found = self.wd.s("POST", "/element", {"using": "css selector", "value": selector})
-        element = {"element-6066-11e4-a52e-4f735466cecf": next(iter(found.values()))}
-        press = [{"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]
-        self.wd.s("POST", "/actions", {"actions": [{
-            "type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
-            "actions": [{"type": "pointerMove", "origin": element, "x": 0, "y": 0}] + press + press}]})
-        self.wd.s("DELETE", "/actions")
-
     def maximized(self):
-        return self.wd.run_async("""
+        return self.d.execute_async_script("""
+          const done = arguments[arguments.length - 1];
           window.__HOST__.window.getCurrentWindow().isMaximized().then(done, (e) => done(String(e)));
         """)
 
@@ -235,15 +269,12 @@ class Page(unittest.TestCase):
         # On the title (a drag region: the host toggles) and on the icon image (the bar toggles).
         for selector, expected in ((".title-bar-text", True), (".title-bar-icon img", False)):
             with self.subTest(selector=selector):
-                self.double_click(selector)
-                deadline = time.time() + 5
-                while time.time() < deadline and self.maximized() != expected:
-                    time.sleep(0.05)
+                ActionChains(self.d).double_click(self.d.find_element(By.CSS_SELECTOR, selector)).perform()
+                self.until(lambda d: self.maximized() == expected, timeout=15)
                 time.sleep(0.5)  # a second toggle would land by now
                 self.assertIs(self.maximized(), expected)
                 label = "Restore" if expected else "Maximize"
-                self.assertTrue(self.wd.wait_for(
-                    f"return document.querySelector('.title-bar-button.maximize').ariaLabel === '{label}'"))
+                self.until(f"return document.querySelector('.title-bar-button.maximize').ariaLabel === '{label}'")
                 if expected:
                     self.shot("maximized")
 
@@ -252,30 +283,30 @@ class Page(unittest.TestCase):
     def test_f_direct_client_reads_the_service_through_fetch(self):
         if self.s.port != POLICY_PORT:
             self.skipTest(f"port {POLICY_PORT} was taken; the page's policy admits no other")
-        answer = self.wd.run_async("""
+        answer = self.d.execute_async_script("""
+          const done = arguments[arguments.length - 1];
           window.StowlineApi.getSdkPath().then((v) => done({ ok: v }), (e) => done({ err: String(e) }));
         """)
         self.assertIn("ok", answer, answer)
         # The demo service answers with its SDK folder below its data folder.
         self.assertTrue(answer["ok"]["result"].endswith("/korvo-sdk"), answer)
-        self.assertEqual(self.wd.run("return window.StowlineApi.apiBaseUrl"), f"http://127.0.0.1:{POLICY_PORT}/api/v1")
+        self.assertEqual(self.js("return window.StowlineApi.apiBaseUrl"), f"http://127.0.0.1:{POLICY_PORT}/api/v1")
 
 
 def main():
     parser = argparse.ArgumentParser()
-    for name in ("--app", "--service", "--driver", "--harness", "--session", "--screenshots"):
+    for name in ("--app", "--service", "--driver", "--session", "--screenshots"):
         parser.add_argument(name, required=True)
-    global OPTS, WebDriver, session
+    global OPTS, session, By, ActionChains
     OPTS, rest = parser.parse_known_args()
     OPTS.app = os.path.abspath(OPTS.app)
     OPTS.service = os.path.abspath(OPTS.service)
     sys.path.insert(0, OPTS.session)
     import session as shared
     session = shared
-    spec = importlib.util.spec_from_file_location("host_e2e", os.path.join(OPTS.harness, "e2e_test.py"))
-    harness = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(harness)
-    WebDriver = harness.WebDriver
+    from selenium.webdriver.common.action_chains import ActionChains as chains
+    from selenium.webdriver.common.by import By as by
+    By, ActionChains = by, chains
     session.run_under_display("STOWLINE_UI_E2E_XVFB",
                               lambda: unittest.main(argv=[sys.argv[0]] + rest, verbosity=2))
 

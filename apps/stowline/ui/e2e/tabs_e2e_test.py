@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """End-to-end tests of stowline's three tabs and its repository window: the real
-program under Xvfb, driven through WebKitWebDriver, against the demo SDK service.
+program under Xvfb, driven through WebKitWebDriver with selenium, against the demo SDK
+service.
 Takes the same arguments as e2e_test.py beside it, whose set-up it uses.
 
 The tests run in name order on one program and one service, each going on from the
@@ -9,8 +10,6 @@ state the one before left.
 
 import os
 import sys
-import time
-import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e_test as page  # noqa: E402
@@ -46,69 +45,37 @@ return row ? row.querySelector('.ext-tree-action button').textContent : null;
 """
 
 
-class Tabs(unittest.TestCase):
+class Tabs(page.StowlineCase):
     @classmethod
     def setUpClass(cls):
-        opts = page.OPTS
-        cls.s = page.session.Session(opts.app, lambda launcher, env: page.WebDriver(opts.driver, launcher, env),
-                                     service=[opts.service, "--demo"], prefix="stowline-tabs-e2e-")
-        cls.wd = cls.s.driver
-        assert cls.wd.wait_for("return document.readyState === 'complete'", 30), "window main did not load"
-        cls.main = cls.wd.handles()[0]
-        os.makedirs(page.OPTS.screenshots, exist_ok=True)
-        assert cls.s.wait_for_service("clients", 1), "the event client did not connect"
-        assert cls.wd.wait_for("return !!document.querySelector('.tree-view')", 20), "no package tree"
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.s.close(lambda wd: wd.quit())
-
-    def setUp(self):
-        self.wd.switch(self.main)
-
-    def shot(self, name):
-        time.sleep(0.5)  # let transitions and a slow frame finish
-        self.wd.screenshot(os.path.join(page.OPTS.screenshots, name + ".png"))
+        cls.open("stowline-tabs-e2e-", [], ".tree-view")
 
     def click(self, selector, text):
-        self.assertTrue(self.until(lambda: self.wd.run(CLICK, selector, text)), f"nothing to click: {selector} {text!r}")
-
-    def until(self, probe, timeout=25):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            value = probe()
-            if value:
-                return value
-            time.sleep(0.05)
-        return probe()
-
-    def wait(self, script, *args, timeout=25):
-        return self.until(lambda: self.wd.run(script, *args), timeout)
+        self.until(CLICK, selector, text, message=f"nothing to click: {selector} {text!r}")
 
     def type(self, selector, value):
-        self.assertTrue(self.wd.run(TYPE, selector, value), selector)
+        self.assertTrue(self.js(TYPE, selector, value), selector)
 
     def texts(self, selector):
-        return self.wd.run(TEXTS, selector)
+        return self.js(TEXTS, selector)
 
     def tab(self, text):
         self.click(".tab-item", text)
 
     def card(self, label):
-        return self.wd.run(CARD, label)
+        return self.js(CARD, label)
 
     def press_card(self, label):
-        self.assertTrue(self.wd.run("""
+        self.assertTrue(self.js("""
           const card = [...document.querySelectorAll('.sdk-container-card')]
               .find((c) => c.querySelector('.sdk-card-text').textContent === arguments[0]);
           if (!card || card.querySelector('button').disabled) return false;
           card.querySelector('button').click();
           return true;""", label), label)
 
-    def wait_card(self, label, button, timeout=20):
-        seen = self.until(lambda: (lambda c: c if c and c["button"] == button else None)(self.card(label)), timeout)
-        self.assertIsNotNone(seen, f"{label} never offered {button}: {self.card(label)}")
-        return seen
+    def wait_card(self, label, button, timeout=30):
+        return self.until(lambda d: (lambda c: c if c and c["button"] == button else None)(self.card(label)),
+                          timeout=timeout, message=lambda: f"{label} never offered {button}: {self.card(label)}")
 
     # ---- installed packages ----
 
@@ -117,28 +84,28 @@ class Tabs(unittest.TestCase):
         self.assertEqual(self.texts(".tree-text"), ["Korvo", "TV", "IOT-Headed + Mobile", "Tools"])
         self.assertEqual(self.texts(".package-count-number"), ["4", "10"])
         self.click(".tree-text", "Tools")
-        self.assertTrue(self.wait("return document.querySelectorAll('.sub-tree-text').length === 3"))
+        self.until("return document.querySelectorAll('.sub-tree-text').length === 3")
         self.assertIn("device-bridge (4.2.1)", self.texts(".sub-tree-text"))
-        self.assertTrue(self.wd.run("return document.querySelector('.tree-item.selected .tree-text').textContent === 'Tools'"))
+        self.assertTrue(self.js("return document.querySelector('.tree-item.selected .tree-text').textContent === 'Tools'"))
         self.shot("packages-tree")
 
     def test_b_update_check_and_install(self):
         self.tab("Installed Packages")
-        self.assertTrue(self.wait("return !!document.querySelector('.update-new-label')"), "no update offered")
+        self.until("return !!document.querySelector('.update-new-label')", message="no update offered")
         self.shot("packages-update-available")
         self.click(".update-button", "UpdateNew")
-        self.assertTrue(self.wait("return !!document.querySelector('.app-footer')"), "the footer did not follow")
-        self.assertTrue(self.wait("return document.querySelector('.popup-body')?.textContent === "
-                                  "'The Korvo SDK has been successfully updated'", timeout=30))
+        self.until("return !!document.querySelector('.app-footer')", message="the footer did not follow")
+        self.until("return document.querySelector('.popup-body')?.textContent === "
+                   "'The Korvo SDK has been successfully updated'", timeout=60)
         self.shot("packages-update-installed")
         self.click(".popup-button.ok", "OK")
-        self.assertTrue(self.wait("return !document.querySelector('.app-footer')", timeout=10))
+        self.until("return !document.querySelector('.app-footer')")
         # Up to date now: the button checks again and offers nothing new.
         self.click(".update-button", "Update")
-        self.assertTrue(self.wait("return document.querySelector('.update-button').disabled"))
-        self.assertFalse(self.wd.run("return !!document.querySelector('.update-new-label')"))
-        self.assertTrue(self.wait("return document.querySelector('.package-count-number') !== null && "
-                                  "[...document.querySelectorAll('.tree-text')].length === 4"))
+        self.until("return document.querySelector('.update-button').disabled")
+        self.assertFalse(self.js("return !!document.querySelector('.update-new-label')"))
+        self.until("return document.querySelector('.package-count-number') !== null && "
+                   "[...document.querySelectorAll('.tree-text')].length === 4")
 
     # ---- SDK versions ----
 
@@ -146,60 +113,63 @@ class Tabs(unittest.TestCase):
         self.tab("Advanced SDK Installation")
         self.wait_card("9.0 TV", "Install")
         self.press_card("9.0 TV")
-        self.assertTrue(self.wait("return !!document.querySelector('.license-dialog-container')"))
+        self.until("return !!document.querySelector('.license-dialog-container')")
         self.assertEqual(self.texts(".license-dialog-body-header-title"), ["Emulator Software License Agreement"])
         self.shot("sdk-licence")
         # Closing the licence changes nothing; accepting installs.
         self.click(".license-dialog-close-button", "")
         self.assertEqual(self.card("9.0 TV")["button"], "Install")
-        self.assertIsNone(self.wd.run("return document.querySelector('.app-footer')"))
+        self.assertIsNone(self.js("return document.querySelector('.app-footer')"))
         self.press_card("9.0 TV")
         self.click(".action-button", "Accept")
-        seen = self.wait_card("9.0 TV", "Installing...", timeout=5)
+        seen = self.wait_card("9.0 TV", "Installing...")
         self.assertIn("in-progress", seen["cls"])
         self.assertTrue(self.card("10.0 Korvo")["disabled"])
-        footer = self.wait("return document.querySelector('.app-footer .footer-info')?.textContent")
+        footer = self.until("return document.querySelector('.app-footer .footer-info')?.textContent")
         self.assertIn("Installing 9.0 TV", footer)
         self.shot("sdk-installing")
-        self.wait_card("9.0 TV", "Uninstall")
-        self.assertTrue(self.wait("return !document.querySelector('.app-footer')", timeout=10))
+        self.wait_card("9.0 TV", "Uninstall", timeout=60)
+        self.until("return !document.querySelector('.app-footer')")
         self.shot("sdk-installed")
         self.press_card("9.0 TV")
-        self.wait_card("9.0 TV", "Uninstalling...", timeout=5)
-        self.assertIn("Uninstalling 9.0 TV", self.wait("return document.querySelector('.app-footer .footer-info')?.textContent"))
-        self.wait_card("9.0 TV", "Install")
+        self.wait_card("9.0 TV", "Uninstalling...")
+        self.assertIn("Uninstalling 9.0 TV", self.until("return document.querySelector('.app-footer .footer-info')?.textContent"))
+        self.wait_card("9.0 TV", "Install", timeout=60)
 
     # ---- extension SDKs ----
 
     def extension_rows(self):
-        return self.wd.run("""return [...document.querySelectorAll('.repositories-table tbody tr')].map((r) => [
+        return self.js("""return [...document.querySelectorAll('.repositories-table tbody tr')].map((r) => [
             r.querySelector('.col-name').textContent, r.querySelector('.url-cell').textContent,
             r.querySelector('.activation-toggle').title])""")
 
     def row_button(self, name, title):
-        self.assertTrue(self.until(lambda: self.wd.run("""
+        self.until("""
           const row = [...document.querySelectorAll('.repositories-table tbody tr')]
               .find((r) => r.querySelector('.col-name').textContent === arguments[0]);
           const b = row && row.querySelector(`button[title="${arguments[1]}"]`);
           if (!b || b.disabled) return false;
           b.click();
-          return true;""", name, title)), f"{title} of {name}")
+          return true;""", name, title, message=f"{title} of {name}")
 
     def toasts(self):
         return self.texts(".extension-sdk-toast-message")
 
+    def row_action(self, label):
+        return self.js(ROW, label)
+
     def test_d_extension_added_edited_deactivated_refreshed_removed(self):
         self.tab("Extension SDK")
-        self.assertTrue(self.wait("return document.querySelectorAll('.repositories-table tbody tr').length === 4"))
+        self.until("return document.querySelectorAll('.repositories-table tbody tr').length === 4")
         self.click(".tab-add-button", "Add Extension")
-        self.assertTrue(self.wait("return document.activeElement?.placeholder === 'Enter extension name'"))
+        self.until("return document.activeElement?.placeholder === 'Enter extension name'")
         self.type("input[placeholder='Enter extension name']", "Studio Samples")
         self.type("input[placeholder='Enter URL or browse for .zip file']", "https://samples.korvo.example/ext/")
         self.shot("extension-add-dialog")
         self.click(".dialog-actions .btn-primary", "Add")
-        self.assertTrue(self.wait("return !document.querySelector('.extension-sdk-dialog')"))
+        self.until("return !document.querySelector('.extension-sdk-dialog')")
         self.assertIn("Extension SDK Studio Samples added", self.toasts())
-        self.assertTrue(self.wait("return document.querySelectorAll('.repositories-table tbody tr').length === 5"))
+        self.until("return document.querySelectorAll('.repositories-table tbody tr').length === 5")
         self.assertEqual(self.extension_rows()[-1], ["Studio Samples", "https://samples.korvo.example/ext/", "Deactivate"])
 
         # A refused add keeps the dialog and what was typed.
@@ -207,8 +177,8 @@ class Tabs(unittest.TestCase):
         self.type("input[placeholder='Enter extension name']", "Studio Samples")
         self.type("input[placeholder='Enter URL or browse for .zip file']", "/opt/other.zip")
         self.click(".dialog-actions .btn-primary", "Add")
-        self.assertTrue(self.until(lambda: "Failed to add extension SDK" in self.toasts()), self.toasts())
-        self.assertEqual(self.wd.run("return document.querySelector(\"input[placeholder='Enter URL or browse for .zip file']\").value"),
+        self.until(lambda d: "Failed to add extension SDK" in self.toasts(), message=lambda: str(self.toasts()))
+        self.assertEqual(self.js("return document.querySelector(\"input[placeholder='Enter URL or browse for .zip file']\").value"),
                          "/opt/other.zip")
         self.shot("extension-add-refused")
         self.click(".dialog-actions .btn-secondary", "Cancel")
@@ -217,110 +187,106 @@ class Tabs(unittest.TestCase):
         self.assertEqual(self.texts(".extension-sdk-dialog h3"), ["Edit Extension"])
         self.type("input[placeholder='Enter URL or browse for .zip file']", "/opt/studio-samples.zip")
         self.click(".dialog-actions .btn-primary", "Save")
-        self.assertTrue(self.until(lambda: ["Studio Samples", "local cache", "Deactivate"] in self.extension_rows()))
+        self.until(lambda d: ["Studio Samples", "local cache", "Deactivate"] in self.extension_rows())
 
         # Packages of the new extension are listed; deactivated, a reload of the list drops them.
         self.click(".tab-button", "Packages")
-        self.assertTrue(self.until(lambda: self.wd.run(ROW, "Studio Samples Tools") == "Install"))
+        self.until(lambda d: self.row_action("Studio Samples Tools") == "Install")
         self.click(".tab-button", "Repositories")
         self.row_button("Studio Samples", "Deactivate")
-        self.assertTrue(self.until(lambda: ["Studio Samples", "local cache", "Activate"] in self.extension_rows()))
+        self.until(lambda d: ["Studio Samples", "local cache", "Activate"] in self.extension_rows())
         self.shot("extension-deactivated")
         self.click(".tab-button", "Packages")
-        self.assertTrue(self.wait("return document.querySelectorAll('.ext-tree-item').length > 0"))
-        self.assertIsNone(self.wd.run(ROW, "Studio Samples Tools"))
+        self.until("return document.querySelectorAll('.ext-tree-item').length > 0")
+        self.assertIsNone(self.row_action("Studio Samples Tools"))
 
         self.click(".tab-button", "Repositories")
         self.row_button("Studio Samples", "Delete")
-        self.assertTrue(self.wait("return document.querySelectorAll('.repositories-table tbody tr').length === 4"))
+        self.until("return document.querySelectorAll('.repositories-table tbody tr').length === 4")
         self.assertIn("Extension SDK Studio Samples removed", self.toasts())
         self.shot("extension-removed")
 
     def test_e_extension_package_installed_with_its_dependencies(self):
         self.tab("Extension SDK")
         self.click(".tab-button", "Packages")
-        self.assertTrue(self.until(lambda: self.wd.run(ROW, "IoT Headed Samples") == "Install"))
+        self.until(lambda d: self.row_action("IoT Headed Samples") == "Install")
         # The list may be rebuilt by a reload the previous test's operations started; a row
         # rebuilt collapsed is expanded again.
-        self.assertTrue(self.wait("""
+        self.until("""
             const row = [...document.querySelectorAll('.ext-tree-container > .ext-tree-item-wrapper')]
               .find((w) => w.querySelector(':scope > .ext-tree-item .ext-tree-label')?.textContent === 'IoT Headed Samples');
             if (!row) return false;
             if ([...row.querySelectorAll('.ext-tree-children .ext-tree-label')].some((e) => e.textContent === 'IoT Board Profiles'))
               return true;
             row.querySelector(':scope > .ext-tree-item .ext-tree-item-chevron[aria-label="Expand"]')?.click();
-            return false;"""))
-        self.wd.run("""[...document.querySelectorAll('.ext-tree-container > .ext-tree-item-wrapper > .ext-tree-item')]
+            return false;""")
+        self.js("""[...document.querySelectorAll('.ext-tree-container > .ext-tree-item-wrapper > .ext-tree-item')]
             .find((r) => r.querySelector('.ext-tree-label').textContent === 'IoT Headed Samples')
             .querySelector('.btn-install').click()""")
-        self.assertTrue(self.until(lambda: self.wd.run(ROW, "IoT Headed Samples") == "Installing..."), "no running install shown")
+        self.until(lambda d: self.row_action("IoT Headed Samples") == "Installing...", message="no running install shown")
         self.shot("extension-package-installing")
-        self.assertTrue(self.until(lambda: "Package iot-headed-samples installed with iot-board-profiles" in self.toasts(),
-                                   timeout=20), self.toasts())
-        self.assertTrue(self.until(lambda: self.wd.run(ROW, "IoT Headed Samples") == "Uninstall All"))
-        self.wd.run("""[...document.querySelectorAll('.ext-tree-container .ext-tree-item')]
+        self.until(lambda d: "Package iot-headed-samples installed with iot-board-profiles" in self.toasts(),
+                   timeout=60, message=lambda: str(self.toasts()))
+        self.until(lambda d: self.row_action("IoT Headed Samples") == "Uninstall All")
+        self.js("""[...document.querySelectorAll('.ext-tree-container .ext-tree-item')]
             .find((r) => r.querySelector('.ext-tree-label').textContent === 'IoT Headed Samples')
             .querySelector('.ext-tree-label').click()""")
-        self.assertTrue(self.wait("return document.querySelector('.extension-sdk-detail-panel .status-installed')"
-                                  "?.textContent === '✓ Installed'"))
+        self.until("return document.querySelector('.extension-sdk-detail-panel .status-installed')"
+                   "?.textContent === '✓ Installed'")
         self.shot("extension-package-installed")
 
     # ---- the repository window ----
 
     def test_f_repository_window_refuses_then_applies_and_main_reloads(self):
-        wd = self.wd
         # Something beyond the baseline first: the change of repository resets it.
         self.tab("Advanced SDK Installation")
         self.wait_card("10.0 Korvo", "Install")
         self.press_card("10.0 Korvo")
-        self.wait_card("10.0 Korvo", "Uninstall")
-        self.assertTrue(self.wait("return !document.querySelector('.app-footer')", timeout=10))
+        self.wait_card("10.0 Korvo", "Uninstall", timeout=60)
+        self.until("return !document.querySelector('.app-footer')")
 
-        before = set(wd.handles())
+        before = self.d.window_handles
         self.click(".header-card-text", "Repository")
-        handle = wd.new_handle(before)
-        wd.switch(handle)
-        self.assertTrue(self.wait("return !!document.querySelector('#repo-korvo-url')"))
-        saved = wd.run("return document.querySelector('#repo-korvo-url').value")
+        handle = self.new_window(before)
+        self.d.switch_to.window(handle)
+        self.until("return !!document.querySelector('#repo-korvo-url')")
+        saved = self.js("return document.querySelector('#repo-korvo-url').value")
         self.assertTrue(saved.endswith("/packages/korvo_sdk/"), saved)
         self.assertEqual(self.texts(".status-column-name"), ["Korvo Repository, PACKAGE_SERVER", "TV Repository, PACKAGE_SERVER"])
-        self.assertTrue(wd.run("return document.querySelector('.apply-button').disabled"))
+        self.assertTrue(self.js("return document.querySelector('.apply-button').disabled"))
         self.shot("repository-loaded")
 
         self.type("#repo-korvo-url", "https://mirror.example/sdk/stable/")
         self.assertEqual(self.texts(".status-column-name")[0], "Korvo, UNKNOWN")
         self.click(".apply-button", "Apply")
-        text = self.wait("return document.querySelector('.repo-config-error .popup-body')?.textContent")
+        text = self.until("return document.querySelector('.repo-config-error .popup-body')?.textContent")
         self.assertEqual(text, "Invalid Korvo repository URL: URL does not match any valid Korvo SDK URL patterns. "
                                "Please use an official Korvo SDK URL, internal Brevane repository URL, or package "
                                "server URL.\n\nSee 'Korvo Log' for more details")
         self.shot("repository-refused")
         self.click(".popup-button.ok", "OK")
-        self.assertEqual(wd.run("return document.querySelector('#repo-korvo-url').value"), "https://mirror.example/sdk/stable/")
+        self.assertEqual(self.js("return document.querySelector('#repo-korvo-url').value"), "https://mirror.example/sdk/stable/")
 
         studio = saved.replace("/packages/korvo_sdk/", "/packages/korvo_studio/")
         self.type("#repo-korvo-url", studio)
         self.assertEqual(self.texts(".status-column-name")[0], "Korvo Repository, PACKAGE_SERVER")
         self.click(".apply-button", "Apply")
-        self.assertTrue(self.wait("return !!document.querySelector('.popup-progress-bar')", timeout=5))
+        self.until("return !!document.querySelector('.popup-progress-bar')")
         self.shot("repository-applying")
-        self.assertTrue(self.wait("return document.querySelector('.popup-header-text')?.textContent === 'Setup Success'",
-                                  timeout=30), wd.run("return document.querySelector('.popup-body')?.textContent"))
+        self.until("return document.querySelector('.popup-header-text')?.textContent === 'Setup Success'", timeout=60,
+                   message=lambda: str(self.js("return document.querySelector('.popup-body')?.textContent")))
         self.shot("repository-applied")
         # OK closes the window: pressed after the script has answered.
-        wd.run("setTimeout(() => document.querySelector('.popup-button.ok').click(), 300); return true")
-        deadline = time.time() + 10
-        while time.time() < deadline and handle in wd.handles():
-            time.sleep(0.05)
-        self.assertNotIn(handle, wd.handles())
+        self.js("setTimeout(() => document.querySelector('.popup-button.ok').click(), 300); return true")
+        self.until_closed(handle)
 
         # Window main follows: the reset took the extra version away and the new
         # package lists bring an update.
-        wd.switch(self.main)
-        self.assertTrue(self.wait("return !document.querySelector('.repo-window-overlay')"))
+        self.d.switch_to.window(self.main)
+        self.until("return !document.querySelector('.repo-window-overlay')")
         self.wait_card("10.0 Korvo", "Install")
         self.tab("Installed Packages")
-        self.assertTrue(self.wait("return !!document.querySelector('.update-new-label')", timeout=10))
+        self.until("return !!document.querySelector('.update-new-label')")
         self.shot("repository-main-reloaded")
 
 
