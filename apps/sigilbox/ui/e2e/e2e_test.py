@@ -218,18 +218,18 @@ class PageTest(unittest.TestCase):
 
     def shot(self, name):
         os.makedirs(OPTS.screenshots, exist_ok=True)
+        # The capture shows what has been painted: the page's last change gets its frame first.
+        self.s.wd.run_async("requestAnimationFrame(() => requestAnimationFrame(() => done(true)))")
         self.s.wd.screenshot(os.path.join(OPTS.screenshots, name + ".png"))
 
     def rows(self):
         return self.s.wd.run(ROWS)
 
     def wait_rows(self, expected, timeout=15):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            if self.rows() == expected:
-                return
-            time.sleep(0.05)
-        self.assertEqual(self.rows(), expected)
+        # The harness's wait counts a poll cut off by a page reload (Retry reloads) as not yet.
+        rows = json.dumps(expected)
+        if not self.s.wd.wait_for(f"return JSON.stringify((() => {{ {ROWS} }})()) === {json.dumps(rows)}", timeout):
+            self.assertEqual(self.rows(), expected)
 
     def service_profiles(self):
         data = self.s.invoke("get_profiles")["ok"]["data"]
