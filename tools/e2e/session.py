@@ -187,6 +187,23 @@ def script_true(script, *args):
     return lambda driver: driver.execute_script(script, *args)
 
 
+# Answers once no transition or finite animation is running and a frame has been drawn.
+_SETTLED = """
+const done = arguments[arguments.length - 1];
+const moving = () => document.getAnimations().some((a) =>
+    a.playState === 'running' && Number.isFinite(a.effect?.getComputedTiming().endTime));
+const frame = () => requestAnimationFrame(() => requestAnimationFrame(() => (moving() ? frame() : done(true))));
+frame();
+"""
+
+
+def settled_screenshot(driver, path):
+    """Saves the current window at `path` once its transitions have ended and a frame
+    is drawn."""
+    driver.execute_async_script(_SETTLED)
+    driver.save_screenshot(path)
+
+
 def process_tree_pss_kib(root):
     """PSS of `root` and every process below it, in KiB."""
     children = {}

@@ -39,16 +39,6 @@ el.click();
 return true;
 """
 
-# Answers once no transition or finite animation is running and a frame has been drawn.
-SETTLED = """
-const done = arguments[arguments.length - 1];
-const moving = () => document.getAnimations().some((a) =>
-    a.playState === 'running' && Number.isFinite(a.effect?.getComputedTiming().endTime));
-const frame = () => requestAnimationFrame(() => requestAnimationFrame(() => (moving() ? frame() : done(true))));
-frame();
-"""
-
-
 class StowlineCase(unittest.TestCase):
     """One stowline with its own profile and service for the whole class, driven from
     its main window."""
@@ -90,8 +80,7 @@ class StowlineCase(unittest.TestCase):
 
     def shot(self, name):
         """The current window once its transitions have ended and a frame is drawn."""
-        self.d.execute_async_script(SETTLED)
-        self.d.save_screenshot(os.path.join(OPTS.screenshots, name + ".png"))
+        session.settled_screenshot(self.d, os.path.join(OPTS.screenshots, name + ".png"))
 
     def new_window(self, before):
         """The one window handle that appeared since `before` (a list of handles)."""
