@@ -1,19 +1,19 @@
 #!/usr/bin/env python3
 """End-to-end tests of sigilbox's page: the real program under Xvfb with a
-window manager, driven through WebKitWebDriver, against the demo SDK service.
+window manager, driven through WebKitWebDriver with selenium, against the demo SDK
+service.
 
-    e2e_test.py --app PATH --service PATH --driver PATH --harness DIR --session DIR --screenshots DIR
+    e2e_test.py --app PATH --service PATH --driver PATH --session DIR --screenshots DIR
 
-DIR of --harness holds the host's WebDriver client, DIR of --session the shared
-session helper (a profile folder of its own, nss_wrapper, the demo service); both
-are used as they are.
+DIR of --session holds the shared session helper (tools/e2e/session.py: a profile
+folder of its own, nss_wrapper, the selenium driver on the program, the demo
+service). Run with the Python that holds selenium (Debian's python3-selenium).
 """
 
 import argparse
 import ctypes
 import ctypes.util
 import http.server
-import importlib.util
 import json
 import os
 import socket
@@ -25,11 +25,15 @@ import unittest
 import urllib.request
 
 OPTS = None
-WebDriver = None  # from the host's harness, loaded in main()
-Session = None  # from the shared session helper (tools/e2e/session.py), loaded in main()
-ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
+session = None  # tools/e2e/session.py, loaded in main()
+By = None  # selenium's locators, likewise
+Keys = None  # likewise
+ActionChains = None  # likewise
+EC = None  # selenium's expected conditions, likewise
+NoSuchWindowException = None  # likewise
 
 INVOKE = """
+const done = arguments[arguments.length - 1];
 window.__HOST_INTERNALS__.invoke(arguments[0], arguments[1]).then(
   (v) => done({ ok: v }), (e) => done({ err: e }));
 """
@@ -91,6 +95,7 @@ class Keyboard:
         self.x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
         self.xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
         self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
         self.x11.XStringToKeysym.restype = ctypes.c_ulong
         self.x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
         self.dpy = ctypes.c_void_p(self.x11.XOpenDisplay(None))
@@ -101,11 +106,9 @@ class Keyboard:
         self.x11.XGetInputFocus(self.dpy, ctypes.byref(window), ctypes.byref(revert))
         return window.value
 
-    def wait_for_focus_to_leave(self, window, timeout=20):
-        deadline = time.time() + timeout
-        while self.focus() == window and time.time() < deadline:
-            time.sleep(0.05)
-        return self.focus() != window
+    def wait_for_focus_to_leave(self, driver, window, timeout=30):
+        session.wait_until(driver, lambda _: self.focus() != window, timeout,
+                           "the file dialog did not take the keyboard")
 
     def press(self, keysym_name, shift=False):
         code = self.x11.XKeysymToKeycode(self.dpy, self.x11.XStringToKeysym(keysym_name.encode()))
@@ -116,7 +119,9 @@ class Keyboard:
         self.xtst.XTestFakeKeyEvent(self.dpy, code, False, 0)
         if shift:
             self.xtst.XTestFakeKeyEvent(self.dpy, shift_code, False, 0)
-        self.x11.XFlush(self.dpy)
+        # At a person's pace: the dialog's location field completes what it has been
+        # given as it goes, and a burst of keys outruns it.
+        self.x11.XSync(self.dpy, 0)
         time.sleep(0.02)
 
     def type(self, text):
@@ -153,22 +158,26 @@ def open_session(service=True, slow_generation=None):
             record["port"] = make_driver.slow.port
             with open(conn, "w") as f:
                 json.dump(record, f)
-        return WebDriver(OPTS.driver, launcher, env)
+        return session.selenium_driver(OPTS.driver, launcher, env)
 
     make_driver.slow = None
-    s = Session(OPTS.app, make_driver, service=[OPTS.service, "--demo"] if service else None,
-                prefix="sigilbox-ui-e2e-")
-    s.wd = s.driver
+    s = session.Session(OPTS.app, make_driver, service=[OPTS.service, "--demo"] if service else None,
+                        prefix="sigilbox-ui-e2e-")
     s.slow = make_driver.slow
-    s.main = s.wd.handles()[0]
-    s.invoke = lambda cmd, args=None: s.wd.run_async(INVOKE, cmd, {} if args is None else args)
-    assert s.wd.wait_for("return document.readyState === 'complete' && !!window.__HOST_INTERNALS__", 30), \
-        "window main did not load its page"
+    try:
+        s.main = s.driver.current_window_handle
+        s.invoke = lambda cmd, args=None: s.driver.execute_async_script(INVOKE, cmd, {} if args is None else args)
+        session.wait_until(s.driver, session.script_true(
+            "return document.readyState === 'complete' && !!window.__HOST_INTERNALS__"), 60,
+            "window main did not load its page")
+    except BaseException:
+        close_session(s)
+        raise
     return s
 
 
 def close_session(s):
-    s.close(lambda driver: driver.quit())
+    s.close(session.quit_selenium)
     if s.slow:
         s.slow.close()
 
@@ -190,57 +199,65 @@ class PageTest(unittest.TestCase):
         if cls.session is not None:
             close_session(cls.s)
 
-    def find(self, selector, timeout=10):
-        using = "xpath" if selector.startswith("/") else "css selector"
-        deadline = time.time() + timeout
-        while True:
-            try:
-                return self.s.wd.s("POST", "/element", {"using": using, "value": selector})[ELEMENT]
-            except RuntimeError:
-                if time.time() > deadline:
-                    self.fail(f"nothing matches {selector}")
-                time.sleep(0.05)
+    @property
+    def d(self):
+        return self.s.driver
+
+    def js(self, script, *args):
+        return self.d.execute_script(script, *args)
+
+    def find(self, selector, timeout=30):
+        """The first element `selector` (an XPath when it starts with "/", else CSS) matches."""
+        by = By.XPATH if selector.startswith("/") else By.CSS_SELECTOR
+        return session.wait_until(self.d, lambda d: next(iter(d.find_elements(by, selector)), None), timeout,
+                                  f"nothing matches {selector}")
 
     def click(self, selector):
-        self.s.wd.s("POST", f"/element/{self.find(selector)}/click", {})
+        self.find(selector).click()
 
     def button(self, text):
         self.click(f"//button[normalize-space()='{text}']")
 
     def type(self, selector, text):
-        self.s.wd.s("POST", f"/element/{self.find(selector)}/value", {"text": text})
+        self.find(selector).send_keys(text)
 
-    def wait(self, script, what, timeout=15):
-        self.assertTrue(self.s.wd.wait_for(script, timeout), what)
+    def wait(self, script, what, timeout=30):
+        session.wait_until(self.d, session.script_true(script), timeout, what)
 
-    def wait_text(self, text, timeout=15):
+    def wait_text(self, text, timeout=30):
         self.wait(f"return document.body.innerText.includes({json.dumps(text)})", f"no {text!r} on the page", timeout)
 
     def shot(self, name):
         os.makedirs(OPTS.screenshots, exist_ok=True)
-        # The capture shows what has been painted: the page's last change gets its frame first.
-        self.s.wd.run_async("requestAnimationFrame(() => requestAnimationFrame(() => done(true)))")
-        self.s.wd.screenshot(os.path.join(OPTS.screenshots, name + ".png"))
+        session.settled_screenshot(self.d, os.path.join(OPTS.screenshots, name + ".png"))
 
     def rows(self):
-        return self.s.wd.run(ROWS)
+        return self.js(ROWS)
 
-    def wait_rows(self, expected, timeout=15):
-        # The harness's wait counts a poll cut off by a page reload (Retry reloads) as not yet.
-        rows = json.dumps(expected)
-        if not self.s.wd.wait_for(f"return JSON.stringify((() => {{ {ROWS} }})()) === {json.dumps(rows)}", timeout):
-            self.assertEqual(self.rows(), expected)
+    def wait_rows(self, expected, timeout=30):
+        # A poll cut off by a page reload (Retry reloads) counts as not yet.
+        seen = []
+
+        def listed(d):
+            seen[:] = [d.execute_script(ROWS)]
+            return seen[0] == expected
+
+        session.wait_until(self.d, listed, timeout, lambda: f"rows {seen} never became {expected}")
 
     def service_profiles(self):
         data = self.s.invoke("get_profiles")["ok"]["data"]
         return [p["name"] for p in data["profiles"]], data["activeProfile"]
 
+    def switch(self, handle):
+        self.d.switch_to.window(handle)
+
     def open_creation_window(self):
-        before = set(self.s.wd.handles())
+        before = self.d.window_handles
         self.button("Create a new Certificate")
-        handle = self.s.wd.new_handle(before)
+        session.wait_until(self.d, EC.new_window_is_opened(before), 30, "no creation window opened")
+        (handle,) = set(self.d.window_handles) - set(before)
         self.wait("return !!document.querySelector('[data-testid=dim-overlay]')", "main is not dimmed")
-        self.s.wd.switch(handle)
+        self.switch(handle)
         self.wait("return location.pathname === '/create' && !!document.getElementById('pname')",
                   "the creation window did not show the wizard")
         return handle
@@ -260,25 +277,18 @@ class PageTest(unittest.TestCase):
         keyboard = Keyboard()
         page = keyboard.focus()
         self.click(browse_xpath)
-        self.assertTrue(keyboard.wait_for_focus_to_leave(page), "the file dialog did not take the keyboard")
-        time.sleep(0.5)  # its file list settles
+        keyboard.wait_for_focus_to_leave(self.d, page)
         keyboard.type(path)
-        time.sleep(0.5)
         keyboard.press("Return")
 
     def close_creation_window(self, closing_control, handle):
         """Clicks the control that closes the creation window; "main" comes back undimmed."""
         try:
             self.click(closing_control)
-        except RuntimeError as e:
-            # The window may be gone before the driver has answered the click.
-            if "no such window" not in str(e):
-                raise
-        deadline = time.time() + 10
-        while handle in self.s.wd.handles() and time.time() < deadline:
-            time.sleep(0.05)
-        self.assertNotIn(handle, self.s.wd.handles())
-        self.s.wd.switch(self.s.main)
+        except NoSuchWindowException:
+            pass  # the window may be gone before the driver has answered the click
+        session.wait_until(self.d, lambda d: handle not in d.window_handles, 30, "the creation window stayed open")
+        self.switch(self.s.main)
         self.wait("return !document.querySelector('[data-testid=dim-overlay]')", "main stayed dimmed")
 
     def finish(self, handle):
@@ -307,7 +317,7 @@ class MainWindow(PageTest):
         self.button("Delete")
         # The second key moves up; the second panel offers to add one again.
         self.wait("return !document.querySelector('[aria-label^=\"More actions\"]')", "the key menus stayed")
-        panel1 = self.s.wd.run("return document.querySelector('[data-testid=\"panel-Distribution Key file1\"]').innerText")
+        panel1 = self.js("return document.querySelector('[data-testid=\"panel-Distribution Key file1\"]').innerText")
         self.assertIn("Identity : Korvo Platform Distributor", panel1)
         self.wait_text("Add a distribution Key file")
         self.shot("main-key-deleted")
@@ -351,9 +361,9 @@ class Creation(PageTest):
     def test_a_korvo_profile_created_listed_and_active(self):
         self.wait_rows([["demo-korvo", True], ["tv-release", False]])
         handle = self.open_creation_window()
-        self.s.wd.switch(self.s.main)
+        self.switch(self.s.main)
         self.shot("create-main-dimmed")
-        self.s.wd.switch(handle)
+        self.switch(handle)
         self.fill_profile_and_author("  korvo   new ", "Korvo")
         self.shot("create-korvo-distributor")
         self.button("Create")
@@ -414,9 +424,8 @@ class KeyFileCheck(PageTest):
         self.shot("create-key-password-refused")
         next_enabled = "return !document.evaluate(\"//button[normalize-space()='Next']\", document, null, 9, null)" \
                        ".singleNodeValue.disabled"
-        self.assertFalse(self.s.wd.run(next_enabled))
-        field = self.find("input[aria-label='Key file password']")
-        self.s.wd.s("POST", f"/element/{field}/clear", {})
+        self.assertFalse(self.js(next_enabled))
+        self.find("input[aria-label='Key file password']").clear()
         self.type("input[aria-label='Key file password']", "demo-password")
         self.wait("return !document.body.innerText.includes('The password is incorrect')", "the line stayed")
         self.wait(next_enabled, "Next stayed disabled")
@@ -433,22 +442,19 @@ class SlowCreation(PageTest):
         self.button("Create")
         self.wait_text("Creating an author certificate")
         # Escape dismisses the waiting dialog; the creation goes on and Create stays refused.
-        self.s.wd.s("POST", "/actions", {"actions": [{"type": "key", "id": "k", "actions": [
-            {"type": "keyDown", "value": "\ue00c"}, {"type": "keyUp", "value": "\ue00c"}]}]})
+        ActionChains(self.d).send_keys(Keys.ESCAPE).perform()
         self.wait("return !document.body.innerText.includes('Creating an author certificate')", "the dialog stayed")
-        self.assertTrue(self.s.wd.run("return [...document.querySelectorAll('button')]"
-                                      ".find((b) => b.textContent === 'Create').disabled"))
+        self.assertTrue(self.js("return [...document.querySelectorAll('button')]"
+                                ".find((b) => b.textContent === 'Create').disabled"))
         self.button("Create")
         self.shot("create-second-refused")
-        deadline = time.time() + 15
-        while not any("addProfile" in r for r in self.s.slow.requests) and time.time() < deadline:
-            time.sleep(0.1)
-        time.sleep(0.5)
+        # "main" lists the profile once the first creation has ended: a second one,
+        # started by that click, would have reached the service well before.
+        self.switch(self.s.main)
+        self.wait_rows([["demo-korvo", True], ["tv-release", False], ["slow one", False]])
         made = [r for r in self.s.slow.requests if "generate" in r or "addProfile" in r or "select" in r]
         self.assertEqual(made, ["/api/v1/selectKorvoDistributor", "/api/v1/generateKorvoCert", "/api/v1/addProfile"])
-        self.s.wd.switch(self.s.main)
-        self.wait_rows([["demo-korvo", True], ["tv-release", False], ["slow one", False]])
-        self.s.wd.switch(handle)
+        self.switch(handle)
         self.close_creation_window("[aria-label='Close']", handle)
 
     def test_b_cancel_after_a_deletion_keeps_the_active_profile(self):
@@ -464,15 +470,14 @@ class SlowCreation(PageTest):
         self.button("Create")
         self.wait_text("Time remaining")
         self.wait("return !document.querySelector('.dialog-popup[data-starting-style]')", "the dialog did not open")
-        time.sleep(0.2)  # its fade-in
         self.shot("create-brevane-waiting")
         self.button("Cancel")
         self.wait("return !document.body.innerText.includes('Time remaining')", "the dialog stayed")
         # The creation goes on; when it ends, "main" lists the profile and keeps its own active one.
-        self.s.wd.switch(self.s.main)
-        self.wait_rows([["demo-korvo", True], ["slow one", False], ["slow brevane", False]], timeout=30)
+        self.switch(self.s.main)
+        self.wait_rows([["demo-korvo", True], ["slow one", False], ["slow brevane", False]], timeout=60)
         self.assertEqual(self.service_profiles()[1], "demo-korvo")
-        self.s.wd.switch(handle)
+        self.switch(handle)
         self.close_creation_window("[aria-label='Close']", handle)
 
 
@@ -489,7 +494,7 @@ class ServerDown(PageTest):
                                        stdout=subprocess.PIPE, text=True)
             service.stdout.readline()
             self.button("Retry")
-            self.wait_rows([["demo-korvo", True], ["tv-release", False]], timeout=20)
+            self.wait_rows([["demo-korvo", True], ["tv-release", False]], timeout=60)
             self.shot("main-after-retry")
         finally:
             close_session(self.s)
@@ -500,19 +505,21 @@ class ServerDown(PageTest):
 
 def main():
     parser = argparse.ArgumentParser()
-    for name in ("--app", "--service", "--driver", "--harness", "--session", "--screenshots"):
+    for name in ("--app", "--service", "--driver", "--session", "--screenshots"):
         parser.add_argument(name, required=True)
-    global OPTS, WebDriver, Session
+    global OPTS, session, By, Keys, ActionChains, EC, NoSuchWindowException
     OPTS, rest = parser.parse_known_args()
     OPTS.app = os.path.realpath(OPTS.app)
     OPTS.service = os.path.abspath(OPTS.service)
-    spec = importlib.util.spec_from_file_location("host_e2e", os.path.join(OPTS.harness, "e2e_test.py"))
-    harness = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(harness)
-    WebDriver = harness.WebDriver
     sys.path.insert(0, OPTS.session)
-    import session
-    Session = session.Session
+    import session as shared
+    session = shared
+    from selenium.common.exceptions import NoSuchWindowException as gone
+    from selenium.webdriver.common.action_chains import ActionChains as chains
+    from selenium.webdriver.common.by import By as by
+    from selenium.webdriver.common.keys import Keys as keys
+    from selenium.webdriver.support import expected_conditions as conditions
+    By, Keys, ActionChains, EC, NoSuchWindowException = by, keys, chains, conditions, gone
     program = session.run_under_display(
         "SIGILBOX_UI_E2E_XVFB", lambda: unittest.main(argv=[sys.argv[0]] + rest, verbosity=2, exit=False))
     sys.exit(0 if program.result.wasSuccessful() else 1)
