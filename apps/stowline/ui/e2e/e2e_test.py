@@ -123,10 +123,11 @@ class Page(StowlineCase):
 
     def test_a_splash_then_header_and_tabs(self):
         self.js("location.reload()")
-        self.until("return !!document.querySelector('.app-loading-container')")
-        splash = self.js("""return [document.querySelector('.app-loading-text')?.textContent,
-                                    document.querySelector('.title-bar-text')?.textContent,
-                                    !!document.querySelector('.app-header')]""")
+        # Read in the same poll that finds the splash: on a loaded machine it may be gone by the next.
+        splash = self.until("""return document.querySelector('.app-loading-container') &&
+                                      [document.querySelector('.app-loading-text')?.textContent,
+                                       document.querySelector('.title-bar-text')?.textContent,
+                                       !!document.querySelector('.app-header')]""")
         self.assertEqual(splash, ["Loading Stowline...", "Stowline", False])
         self.shot("splash")
         # The full view comes once the splash has shown for a second since the page started.
