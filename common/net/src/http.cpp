@@ -186,7 +186,7 @@ struct HttpResponse::Exchange {
   explicit Exchange(asio::any_io_executor ex) : strand(asio::make_strand(ex)), watchdog(strand) {}
 
   asio::strand<asio::any_io_executor> strand;
-  std::shared_ptr<detail::LookupChannel> lookup;  // while the host name is looked up
+  std::shared_ptr<detail::PendingLookup> lookup;  // while the host name is looked up
   asio::steady_timer watchdog;
   std::optional<ssl::context> tls_context;
   std::variant<std::monostate, beast::tcp_stream, beast::ssl_stream<beast::tcp_stream>> stream;
@@ -259,7 +259,7 @@ awaitable<Result<std::shared_ptr<HttpResponse::Exchange>>> exchange(std::shared_
 
   auto endpoints = detail::literal_endpoint(u.host, u.port);
   if (!endpoints) {
-    x->lookup = detail::start_lookup(x->strand, u.host, u.port, std::move(lookup));
+    x->lookup = detail::start_lookup(u.host, u.port, std::move(lookup));
     auto found = co_await detail::take_lookup(x->lookup);
     x->lookup.reset();
     if (x->stopped()) co_return send_error(asio::error::operation_aborted);

@@ -3,13 +3,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include <optional>
-
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -42,13 +41,27 @@ korvo::Result<ParsedUrl> parse_url(std::string_view url);
 std::optional<boost::asio::ip::tcp::resolver::results_type> literal_endpoint(const std::string& host,
                                                                               std::uint16_t port);
 
-// A lookup under way on its own thread (resolve.h): its one answer arrives on the channel.
-using LookupChannel = boost::asio::experimental::concurrent_channel<void(
-    boost::system::error_code, std::shared_ptr<korvo::Result<Endpoints>>)>;
-std::shared_ptr<LookupChannel> start_lookup(const boost::asio::any_io_executor& executor, std::string host,
-                                            std::uint16_t port, Lookup lookup);
-// Waits for the answer; cancelling the channel ends the wait with "operation cancelled".
-boost::asio::awaitable<korvo::Result<Endpoints>> take_lookup(std::shared_ptr<LookupChannel> channel);
+// A lookup under way on its own thread (resolve.h). The thread touches only this
+// shared state, never an I/O object, so it may outlive the context that waited for
+// it (a lookup abandoned at exit, or by a test whose context is gone).
+class PendingLookup {
+ public:
+  // Ends the wait with "operation cancelled"; a late answer is dropped.
+  void cancel();
+  // Called once by the lookup's thread.
+  void deliver(korvo::Result<Endpoints> found);
+  // The answer when it has come, "operation cancelled" after cancel(), else nullopt.
+  std::optional<korvo::Result<Endpoints>> take();
+
+ private:
+  std::mutex mutex_;
+  std::optional<korvo::Result<Endpoints>> answer_;
+  bool cancelled_ = false;
+};
+std::shared_ptr<PendingLookup> start_lookup(std::string host, std::uint16_t port, Lookup lookup);
+// Waits for the answer on the calling coroutine's executor; a cancelled wait ends
+// with "operation cancelled".
+boost::asio::awaitable<korvo::Result<Endpoints>> take_lookup(std::shared_ptr<PendingLookup> pending);
 
 // The text of a transport error as it appears after ": " in a failure description.
 std::string describe(const boost::system::error_code& ec);

@@ -1,5 +1,7 @@
 #include "korvo/net/resolve.h"
 
+#include <algorithm>
+#include <chrono>
 #include <system_error>
 #include <thread>
 
@@ -28,26 +30,44 @@ Result<Endpoints> system_lookup(const std::string& host, std::uint16_t port) {
 
 namespace detail {
 
-std::shared_ptr<LookupChannel> start_lookup(const asio::any_io_executor& executor, std::string host,
-                                            std::uint16_t port, Lookup lookup) {
-  auto channel = std::make_shared<LookupChannel>(executor, 1);
-  auto deliver = [channel](Result<Endpoints> found) {
-    channel->try_send(boost::system::error_code(), std::make_shared<Result<Endpoints>>(std::move(found)));
-  };
-  try {
-    std::thread([deliver, lookup = std::move(lookup), host = std::move(host), port] {
-      deliver(lookup(host, port));
-    }).detach();
-  } catch (const std::system_error& e) {
-    deliver(error(e.code().message()));
-  }
-  return channel;
+void PendingLookup::cancel() {
+  std::lock_guard lock(mutex_);
+  cancelled_ = true;
 }
 
-asio::awaitable<Result<Endpoints>> take_lookup(std::shared_ptr<LookupChannel> channel) {
-  auto [ec, found] = co_await channel->async_receive(asio::as_tuple(asio::use_awaitable));
-  if (ec || !found) co_return error("operation cancelled");
-  co_return std::move(*found);
+void PendingLookup::deliver(Result<Endpoints> found) {
+  std::lock_guard lock(mutex_);
+  if (!cancelled_) answer_ = std::move(found);
+}
+
+std::optional<Result<Endpoints>> PendingLookup::take() {
+  std::lock_guard lock(mutex_);
+  if (cancelled_) return Result<Endpoints>(error("operation cancelled"));
+  return std::move(answer_);
+}
+
+std::shared_ptr<PendingLookup> start_lookup(std::string host, std::uint16_t port, Lookup lookup) {
+  auto pending = std::make_shared<PendingLookup>();
+  try {
+    std::thread([pending, lookup = std::move(lookup), host = std::move(host), port] {
+      pending->deliver(lookup(host, port));
+    }).detach();
+  } catch (const std::system_error& e) {
+    pending->deliver(error(e.code().message()));
+  }
+  return pending;
+}
+
+asio::awaitable<Result<Endpoints>> take_lookup(std::shared_ptr<PendingLookup> pending) {
+  // The thread cannot wake an I/O object safely, so the answer is looked for on a
+  // short timer: at first often (a cached name answers at once), then every 20 ms.
+  asio::steady_timer timer(co_await asio::this_coro::executor);
+  for (auto wait = std::chrono::milliseconds(1);; wait = std::min(wait * 2, std::chrono::milliseconds(20))) {
+    if (auto found = pending->take()) co_return std::move(*found);
+    timer.expires_after(wait);
+    auto [ec] = co_await timer.async_wait(asio::as_tuple(asio::use_awaitable));
+    if (ec) co_return error("operation cancelled");
+  }
 }
 
 }  // namespace detail
@@ -56,12 +76,15 @@ asio::awaitable<Result<Endpoints>> resolve(std::string host, std::uint16_t port,
                                            std::optional<std::chrono::milliseconds> limit,
                                            Lookup lookup) {
   auto executor = co_await asio::this_coro::executor;
-  auto channel = detail::start_lookup(executor, std::move(host), port, std::move(lookup));
-  if (!limit) co_return co_await detail::take_lookup(channel);
+  auto pending = detail::start_lookup(std::move(host), port, std::move(lookup));
+  if (!limit) co_return co_await detail::take_lookup(pending);
   using namespace asio::experimental::awaitable_operators;
   asio::steady_timer timer(executor, *limit);
-  auto first = co_await (detail::take_lookup(channel) || timer.async_wait(asio::use_awaitable));
-  if (first.index() == 1) co_return error("operation timed out");
+  auto first = co_await (detail::take_lookup(pending) || timer.async_wait(asio::use_awaitable));
+  if (first.index() == 1) {
+    pending->cancel();
+    co_return error("operation timed out");
+  }
   co_return std::move(std::get<0>(first));
 }
 

@@ -84,7 +84,7 @@ struct WebSocketClient::State {
       : strand(asio::make_strand(ex)), ws(strand), watchdog(strand), inbox(strand, inbox_capacity) {}
 
   asio::strand<asio::any_io_executor> strand;
-  std::shared_ptr<detail::LookupChannel> lookup;  // while the host name is looked up
+  std::shared_ptr<detail::PendingLookup> lookup;  // while the host name is looked up
   websocket::stream<WatchedStream> ws;
   asio::steady_timer watchdog;
   asio::experimental::concurrent_channel<void(beast::error_code, Item)> inbox;
@@ -144,7 +144,7 @@ awaitable<Result<void>> open(std::shared_ptr<WebSocketClient::State> s, std::str
 
   auto endpoints = detail::literal_endpoint(u.host, u.port);
   if (!endpoints) {
-    s->lookup = detail::start_lookup(s->strand, u.host, u.port, system_lookup);
+    s->lookup = detail::start_lookup(u.host, u.port, system_lookup);
     auto found = co_await detail::take_lookup(s->lookup);
     s->lookup.reset();
     if (s->timed_out) co_return error("IO error: " + s->cause({}));
