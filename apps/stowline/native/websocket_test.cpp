@@ -292,7 +292,7 @@ TEST_F(EventSocketTest, FailedSendPrintsOnlyItsOwnLine) {
     sender = co_await registry_.sender(std::string(kEventClientName));
   }(), boost::asio::use_future).get();
   ASSERT_TRUE(sender);
-  ASSERT_TRUE(sender->send({korvo::net::WsMessage::Kind::ping, std::string(200, 'x'), std::nullopt}));
+  ASSERT_TRUE(sender->send({korvo::net::WsMessage::Kind::ping, std::string(200, 'x'), std::nullopt, std::nullopt}));
   ASSERT_TRUE(pump_ended());
   finish();
   EXPECT_EQ(err_, "Failed to send message: control frame payload longer than 125 bytes\n");
@@ -317,7 +317,7 @@ TEST_F(EventSocketTest, OutgoingChannelSendsAndItsEndStopsThePump) {
   std::optional<MessageSender> sender;
   run([&]() -> host::Task<void> { sender = co_await registry_.sender(std::string(kEventClientName)); }());
   ASSERT_TRUE(sender);
-  ASSERT_TRUE(sender->send({korvo::net::WsMessage::Kind::text, "hello", std::nullopt}));
+  ASSERT_TRUE(sender->send({korvo::net::WsMessage::Kind::text, "hello", std::nullopt, std::nullopt}));
   ASSERT_TRUE(server_->wait_until([&] { return !server_->received_frames().empty(); }));
   EXPECT_EQ(server_->received_frames()[0].payload, "hello");
 

@@ -140,7 +140,7 @@ TEST_F(WebSocketTest, ClientSendsFramesAndClosesWithoutStatusCode) {
   auto done = run([&]() -> awaitable<Result<bool>> {
     auto ws = co_await WebSocketClient::connect(sim().events_url());
     if (!ws) co_return Error{ws.error()};
-    WsMessage hello{Kind::text, "hello", std::nullopt};  // named: g++ 12 mishandles braced temporaries in co_await
+    WsMessage hello{Kind::text, "hello", std::nullopt, std::nullopt};  // named: g++ 12 mishandles braced temporaries in co_await
     auto sent = co_await ws->send(std::move(hello));
     if (!sent) co_return Error{sent.error()};
     co_await ws->close();
