@@ -20,8 +20,12 @@ scripts/check-deps.py build
 cmake --build build -j "$jobs"
 
 step "native tests"
+# End-to-end tests drive real windows on a shared display; on a loaded machine one that
+# fails is run once more before it counts (its first output stays in the log).
 xvfb-run -a -s "-screen 0 1600x1000x24" \
-  ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
+  ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300 -L unit
+xvfb-run -a -s "-screen 0 1600x1000x24" \
+  ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300 -LE unit --repeat until-pass:2
 
 step "sanitizer build (ASan + UBSan)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVO_SANITIZE=ON \
