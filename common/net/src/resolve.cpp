@@ -6,6 +6,7 @@
 #include <thread>
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/redirect_error.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -62,12 +63,17 @@ asio::awaitable<Result<Endpoints>> take_lookup(std::shared_ptr<PendingLookup> pe
   // The thread cannot wake an I/O object safely, so the answer is looked for on a
   // short timer: at first often (a cached name answers at once), then every 20 ms.
   asio::steady_timer timer(co_await asio::this_coro::executor);
-  for (auto wait = std::chrono::milliseconds(1);; wait = std::min(wait * 2, std::chrono::milliseconds(20))) {
-    if (auto found = pending->take()) co_return std::move(*found);
+  boost::system::error_code ec;
+  std::chrono::milliseconds wait(1);
+  std::optional<Result<Endpoints>> found = pending->take();
+  while (!found) {
     timer.expires_after(wait);
-    auto [ec] = co_await timer.async_wait(asio::as_tuple(asio::use_awaitable));
+    co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
     if (ec) co_return error("operation cancelled");
+    wait = std::min(wait * 2, std::chrono::milliseconds(20));
+    found = pending->take();
   }
+  co_return std::move(*found);
 }
 
 }  // namespace detail
