@@ -197,6 +197,18 @@ frame();
 """
 
 
+def close_current_window(driver):
+    """Asks the page's window to close a moment after this script has answered. On a
+    loaded machine the window may still go before the driver has read the answer;
+    what counts is that it closes, which the caller waits for."""
+    from selenium.common.exceptions import WebDriverException
+    try:
+        driver.execute_script("setTimeout(() => window.__HOST__.window.getCurrentWindow().close(), 100)")
+    except WebDriverException as e:
+        if "Could not parse script result" not in str(e):
+            raise
+
+
 def settled_screenshot(driver, path):
     """Saves the current window at `path` once its transitions have ended and a frame
     is drawn."""

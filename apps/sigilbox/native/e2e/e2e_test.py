@@ -194,14 +194,7 @@ class Sigilbox(unittest.TestCase):
         self.assertTrue(self.wait(lambda: "Unsupported Sigilbox view: nothing\n" in self.s.output()[1]))
 
     def close_current_window(self):
-        """Asks the page's window to close, after this script has answered. On a loaded
-        machine the window may still go before the driver has read the answer."""
-        from selenium.common.exceptions import WebDriverException
-        try:
-            self.d.execute_script("setTimeout(() => window.__HOST__.window.getCurrentWindow().close(), 100)")
-        except WebDriverException as e:
-            if "Could not parse script result" not in str(e):
-                raise
+        session.close_current_window(self.d)
 
     def rect(self, window_id):
         info = subprocess.run(["xwininfo", "-id", window_id], capture_output=True, text=True, check=True).stdout

@@ -241,14 +241,7 @@ class Page(StowlineCase):
         self.assertEqual(self.js("return [window.innerWidth, window.innerHeight]"), [500, 351])
         self.assertFalse(self.js("return !!document.querySelector('.App')"), "the repository window shows App")
         self.shot("repository-window")
-        # Closed a moment after the script has answered. On a loaded machine the window may
-        # still go before the driver has read the answer; what counts is that it closes.
-        from selenium.common.exceptions import WebDriverException
-        try:
-            self.js("setTimeout(() => window.__HOST__.window.getCurrentWindow().close(), 100)")
-        except WebDriverException as e:
-            if "Could not parse script result" not in str(e):
-                raise
+        session.close_current_window(self.d)
         self.until_closed(handle)
         self.d.switch_to.window(self.main)
         self.until("return !document.querySelector('.repo-window-overlay')")
