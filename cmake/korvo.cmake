@@ -14,6 +14,7 @@ function(korvo_test name)
     set(T_LABELS unit)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}" TIMEOUT 120)
+  set_property(GLOBAL APPEND PROPERTY KORVO_NATIVE_TESTS ${name})
 endfunction()
 
 # korvo_fuzzer(NAME SOURCES... LIBS ...)

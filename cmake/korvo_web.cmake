@@ -14,6 +14,10 @@
 # the asset library `name` (korvo_embed_assets), whose property KORVO_WEB_OUTPUT
 # names that folder. ENV entries are set for the web build.
 #
+# With KORVO_WEB_PREBUILT set to another build folder of this tree (the sanitizer
+# build names the main one), nothing is built here: the library is compiled from
+# the embedded sources that build wrote, and the Vitest tests are left to it.
+#
 # Included by korvo.cmake; with -P it is the build step itself.
 if(CMAKE_SCRIPT_MODE_FILE)
   # Arguments: DIR, OUT, NODE, NPM.
@@ -35,6 +39,7 @@ endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/../tools/embed-assets/embed_assets.cmake)
 set(KORVO_WEB_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
+set(KORVO_WEB_PREBUILT "" CACHE PATH "A build folder whose web front ends this build embeds instead of building its own")
 
 function(korvo_web_build)
   cmake_parse_arguments(W "LATO_FONTS" "TARGET;DIR;UNIT_TEST" "DEPENDS;ENV" ${ARGN})
@@ -42,6 +47,13 @@ function(korvo_web_build)
     message(FATAL_ERROR "korvo_web_build: TARGET and DIR are required")
   endif()
   get_filename_component(dir "${W_DIR}" ABSOLUTE)
+  if(KORVO_WEB_PREBUILT)
+    file(RELATIVE_PATH here "${CMAKE_BINARY_DIR}" "${CMAKE_CURRENT_BINARY_DIR}")
+    set(there "${KORVO_WEB_PREBUILT}/${here}")
+    korvo_embed_assets(TARGET ${W_TARGET} PREBUILT "${there}/${W_TARGET}.gen")
+    set_property(TARGET ${W_TARGET} PROPERTY KORVO_WEB_OUTPUT "${there}/${W_TARGET}.dist")
+    return()
+  endif()
   find_program(KORVO_NODE node)
   find_program(KORVO_NPM npm)
   if(NOT KORVO_NODE OR NOT KORVO_NPM)

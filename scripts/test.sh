@@ -1,46 +1,73 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: native tests under CTest
-# (end-to-end ones under Xvfb), the same native unit tests built with ASan and
-# UBSan, a bounded fuzzing run, and the web front ends' Vitest suites.
+# Installs what is missing, builds, and runs every test once: native unit tests and
+# the web front ends' Vitest suites under CTest, end-to-end tests under Xvfb, the
+# same native unit tests built with ASan and UBSan, and a bounded fuzzing run.
+# Each step ends with the time it took.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=$(nproc)
 fuzz_seconds=${KORVO_FUZZ_SECONDS:-60}
 
-step() { printf '\n=== %s ===\n' "$*"; }
+step_start=$SECONDS
+step_name=""
+step() {
+  if [[ -n "$step_name" ]]; then
+    printf -- '--- %s: %d s\n' "$step_name" $((SECONDS - step_start))
+  fi
+  step_name=$*
+  step_start=$SECONDS
+  printf '\n=== %s ===\n' "$*"
+}
 
 step "dependencies"
 scripts/install-deps.sh
 
-step "build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Line tables are all the debug information a test run reads (sanitizer reports and
+# backtraces); full debug information would cost a quarter of the compile time.
+step "configure"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" >/dev/null
 # What this machine happened to have must not hide a missing install step.
 scripts/check-deps.py build
+
+step "build"
 cmake --build build -j "$jobs"
 
-step "native tests"
+step "unit tests (native and Vitest)"
+xvfb-run -a -s "-screen 0 1600x1000x24" \
+  ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300 -L unit
+
+step "end-to-end tests"
 # End-to-end tests drive real windows on a shared display; on a loaded machine one that
 # fails is run once more before it counts (its first output stays in the log).
 xvfb-run -a -s "-screen 0 1600x1000x24" \
-  ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300 -L unit
-xvfb-run -a -s "-screen 0 1600x1000x24" \
   ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300 -LE unit --repeat until-pass:2
 
+# The sanitizer build holds the native unit tests and what they link, nothing else:
+# its pages are the main build's, already embedded, and the Vitest suites ran above.
 step "sanitizer build (ASan + UBSan)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVO_SANITIZE=ON \
-  -DKORVO_BENCH=OFF >/dev/null
-cmake --build build-asan -j "$jobs"
+  -DKORVO_BENCH=OFF "-DKORVO_WEB_PREBUILT=$root/build" "-DCMAKE_CXX_FLAGS_DEBUG=-g1" "-DCMAKE_C_FLAGS_DEBUG=-g1" >/dev/null
+mapfile -t native_tests < <(sed '/^$/d' build-asan/native-tests.txt)
+cmake --build build-asan -j "$jobs" --target "${native_tests[@]}"
+
+step "sanitizer tests"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -L unit --timeout 300
 
-step "fuzzing (${fuzz_seconds}s in all)"
+step "fuzz build"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVO_FUZZ=ON \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" >/dev/null
 scripts/check-deps.py build-fuzz
 mapfile -t fuzzers < <(sed '/^$/d' build-fuzz/fuzzers.txt)
 if ((${#fuzzers[@]})); then
   cmake --build build-fuzz -j "$jobs" --target "${fuzzers[@]}"
+fi
+
+step "fuzzing (${fuzz_seconds}s in all)"
+if ((${#fuzzers[@]})); then
   per=$(( fuzz_seconds / ${#fuzzers[@]} )); ((per > 0)) || per=1
   for f in "${fuzzers[@]}"; do
     corpus=$(mktemp -d)
@@ -52,14 +79,5 @@ if ((${#fuzzers[@]})); then
   done
 fi
 
-step "web front-end tests"
-for pkg in apps/*/ui/package.json host/js/package.json; do
-  [[ -f "$pkg" ]] || continue
-  dir=$(dirname "$pkg")
-  if grep -q '"test"' "$pkg"; then
-    echo "-- $dir"
-    (cd "$dir" && npm test --silent)
-  fi
-done
-
 step "all tests passed"
+printf 'in all: %d s\n' "$SECONDS"
