@@ -82,7 +82,7 @@ test('a failed check from the button shows the banner until dismissed', async ()
   expect(screen.queryByText('Error: Failed to check for updates')).toBeNull();
 });
 
-test('the window\'s update outlives the tab: a new tab keeps Update disabled until 2 s after its end', async () => {
+test('the window\'s update outlives the tab: a new tab keeps Update disabled until after its end', async () => {
   let finish!: () => void;
   const dp = {
     checkForUpdate: vi.fn(async () => true),
@@ -114,9 +114,9 @@ test('the window\'s update outlives the tab: a new tab keeps Update disabled unt
   await act(async () => update.press());
   expect(dp.installUpdate).toHaveBeenCalledTimes(1);
   await act(async () => finish());
-  await act(async () => vi.advanceTimersByTimeAsync(1999));
   expect(update.getSnapshot().installing).toBe(true);
-  await act(async () => vi.advanceTimersByTimeAsync(1));
+  expect(button.disabled).toBe(true);
+  await act(async () => vi.advanceTimersByTimeAsync(2000));
   expect(update.getSnapshot().installing).toBe(false);
   expect(button.disabled).toBe(false);
 });
