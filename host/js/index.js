@@ -39,30 +39,56 @@ export const HostEvent = Object.freeze({
   WEBVIEW_ERROR: 'host://error',
 });
 
+// A call of the bridge as a promise: a missing bridge or a call that throws
+// rejects like a refused one, so a caller has one kind of failure to handle.
+function bridgeCall(member, ...args) {
+  try {
+    return Promise.resolve(bridge()[member](...args));
+  } catch (e) {
+    return Promise.reject(String(e.message || e));
+  }
+}
+
 /**
  * Listens to `name`; resolves with a function that removes the listener.
  * options.target: a window label (string) or {kind: 'Any'} / {kind: 'Window', label}.
  */
 export function listen(name, handler, options) {
-  return bridge().listen(name, handler, options);
+  return bridgeCall('listen', name, handler, options);
 }
 
 /** Like listen, but the listener is removed after its first event. */
 export function once(name, handler, options) {
-  return bridge().once(name, handler, options);
+  return bridgeCall('once', name, handler, options);
+}
+
+/**
+ * A subscription (what listen or once answers) that never rejects: when it
+ * fails, the failure is logged with `what` (the event, and the window when it
+ * names one) and the answer is a remover that does nothing. Subscriptions
+ * made one after another through it all go ahead when an earlier one fails.
+ */
+export function logFailedSubscription(subscription, what) {
+  return subscription.then(
+    (unlisten) => unlisten,
+    (error) => {
+      console.error(`Failed to subscribe to ${what}:`, error);
+      return () => {};
+    },
+  );
 }
 
 /** Emits to every window. */
 export function emit(name, payload) {
-  return bridge().emit(name, payload);
+  return bridgeCall('emit', name, payload);
 }
 
 /** Emits to the windows of one label (or a target object). */
 export function emitTo(target, name, payload) {
-  return bridge().emitTo(target, name, payload);
+  return bridgeCall('emitTo', target, name, payload);
 }
 
-export const event = { listen, once, emit, emitTo, HostEvent };
+export const event = { listen, once, emit, emitTo, logFailedSubscription, HostEvent };
 
 // ---- windows ----
 

@@ -113,8 +113,8 @@ var __HOST_API_GLOBAL__ = (function () {
     WINDOW_BLUR: 'host://blur',
     WINDOW_SCALE_FACTOR_CHANGED: 'host://scale-change',
     WINDOW_CREATED: 'host://window-created',
-    WEBVIEW_CREATED: 'host://webview-created',
-    DRAG_DROP: 'host://drag-drop',
+    WEBVIEW_CREATED: 'host://created',
+    WEBVIEW_ERROR: 'host://error',
   });
   const bridge = () => internals || { listen: unavailable, once: unavailable };
   const event = Object.freeze({
@@ -419,8 +419,8 @@ var __HOST_API_GLOBAL__ = (function () {
       this.label = label;
       if (!options.skip) {
         windowCmd('create', { options: Object.assign({}, options, { label }) })
-          .then(() => event.emitTo(label, 'host://created'))
-          .catch((e) => event.emitTo(label, 'host://error', e));
+          .then(() => event.emitTo(label, HostEvent.WEBVIEW_CREATED))
+          .catch((e) => event.emitTo(label, HostEvent.WEBVIEW_ERROR, e));
       }
     }
     static getByLabel(label) {
@@ -509,8 +509,8 @@ var __HOST_API_GLOBAL__ = (function () {
       this.label = label;
       if (!options.skip) {
         webviewCmd('create_webview', { windowLabel: window.label, options: Object.assign({}, options, { label }) })
-          .then(() => event.emitTo(label, 'host://created'))
-          .catch((e) => event.emitTo(label, 'host://error', e));
+          .then(() => event.emitTo(label, HostEvent.WEBVIEW_CREATED))
+          .catch((e) => event.emitTo(label, HostEvent.WEBVIEW_ERROR, e));
       }
     }
     static getCurrent() {
@@ -582,8 +582,8 @@ var __HOST_API_GLOBAL__ = (function () {
       super(label, { skip: true });
       if (!options.skip) {
         webviewCmd('create_webview_window', { options: Object.assign({}, options, { label }) })
-          .then(() => event.emitTo(label, 'host://created'))
-          .catch((e) => event.emitTo(label, 'host://error', e));
+          .then(() => event.emitTo(label, HostEvent.WEBVIEW_CREATED))
+          .catch((e) => event.emitTo(label, HostEvent.WEBVIEW_ERROR, e));
       }
     }
     static getByLabel(label) {
@@ -595,7 +595,7 @@ var __HOST_API_GLOBAL__ = (function () {
     static getAll() {
       return getAllWebviewWindows();
     }
-    // Created or failed: `host://created` / `host://error` reach this label.
+    // Created or failed: HostEvent.WEBVIEW_CREATED / WEBVIEW_ERROR reach this label.
     once(name, cb) {
       return event.once(name, cb, { target: { kind: 'AnyLabel', label: this.label } });
     }

@@ -2,7 +2,8 @@
 // node globals_test.mjs core.js dialog.js ... (core first, then the extensions a program injects)
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
-import { basename, dirname } from 'node:path';
+import { basename, dirname, join } from 'node:path';
+import { pathToFileURL } from 'node:url';
 import vm from 'node:vm';
 
 const files = process.argv.slice(2);
@@ -111,6 +112,20 @@ async function main() {
     const context = vm.createContext(sandbox);
     for (const s of scripts) vm.runInContext(s, context);
     await assert.rejects(context.__HOST__.app.getName());
+  }
+  // The page globals and the module API name the host's events alike, and a
+  // window made at run time reports its creation under that one name.
+  {
+    const module = await import(pathToFileURL(join(dirname(files[0]), '..', 'index.js')).href);
+    const p = page();
+    for (const s of scripts) p.run(s);
+    const api = p.context.__HOST__;
+    assert.deepEqual({ ...api.event.HostEvent }, { ...module.HostEvent });
+    p.calls.length = 0;
+    new api.webviewWindow.WebviewWindow('repository', { url: '/repository' });
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    const emitted = p.calls.filter(([cmd]) => cmd === 'plugin:event|emit_to').map(([, args]) => args.event);
+    assert.deepEqual(emitted, [module.HostEvent.WEBVIEW_CREATED]);
   }
   console.log(`page globals (${names.join(', ')}): ok`);
 }

@@ -10,6 +10,7 @@ state the one before left.
 
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e_test as page  # noqa: E402
@@ -288,6 +289,67 @@ class Tabs(page.StowlineCase):
         self.tab("Installed Packages")
         self.until("return !!document.querySelector('.update-new-label')")
         self.shot("repository-main-reloaded")
+
+    # ---- what a user does twice or out of order ----
+
+    UPDATE = """
+      const b = document.querySelector('.update-button');
+      const f = document.querySelector('.app-footer .footer-info');
+      return b && { disabled: b.disabled, cls: b.className, badge: !!b.querySelector('.update-new-label'),
+                    footer: f ? f.textContent : null };
+    """
+
+    def test_g_leaving_and_entering_the_tab_mid_update_keeps_it_running(self):
+        # The repository change of the test before brought an update.
+        self.tab("Installed Packages")
+        self.until("return !!document.querySelector('.update-new-label')", message="no update offered")
+        self.click(".update-button", "UpdateNew")
+        self.tab("Advanced SDK Installation")
+        card = self.until(lambda d: self.card("10.0 Korvo"))
+        self.shot("update-cards-locked")
+        self.tab("Installed Packages")
+        self.until("return !!document.querySelector('.update-button')")
+        # Long enough for the check the tab makes on display to answer.
+        time.sleep(0.4)
+        seen = self.js(self.UPDATE)
+        self.shot("update-tab-entered-again")
+        self.assertTrue(seen["disabled"], seen)
+        self.assertFalse(seen["badge"], seen)
+        self.assertTrue((seen["footer"] or "").startswith("Updating Korvo Package"), seen)
+        # The update locked the version cards too.
+        self.assertTrue(card["disabled"], card)
+        self.assertIn("disabled", card["cls"])
+        # The one update ends: its popup shows on the tab now shown, then the footer goes.
+        self.until("return document.querySelector('.popup-body')?.textContent === "
+                   "'The Korvo SDK has been successfully updated'", timeout=60)
+        self.click(".popup-button.ok", "OK")
+        self.until("return !document.querySelector('.app-footer')", timeout=10)
+        self.assertIsNone(self.js("return document.querySelector('.popup-body')?.textContent ?? null"))
+
+    def test_h_a_double_click_on_repository_opens_one_window(self):
+        card = self.d.find_element(page.By.XPATH, "//button[contains(@class,'header-card')][.//*[text()='Repository']]")
+        # A double click as the pointer makes it, and two clicks handled before the
+        # first has heard back from the host (a busy machine).
+        quick_pair = "arguments[0].click(); arguments[0].click();"
+        for name, double in (("pointer", lambda: page.ActionChains(self.d).double_click(card).perform()),
+                             ("same-task", lambda: self.js(quick_pair, card))):
+            with self.subTest(click=name):
+                self.d.switch_to.window(self.main)
+                before = self.d.window_handles
+                double()
+                handle = self.new_window(before)
+                self.until("return !!document.querySelector('.repo-window-overlay')")
+                # A second window (or the failure of asking for one) would show by now.
+                time.sleep(1.5)
+                self.assertEqual(set(self.d.window_handles) - set(before), {handle})
+                self.assertTrue(self.js("return !!document.querySelector('.repo-window-overlay')"), "main undimmed")
+                self.shot(f"repository-double-click-{name}")
+                self.d.switch_to.window(handle)
+                self.until("return document.readyState === 'complete'")
+                page.session.close_current_window(self.d)
+                self.until_closed(handle)
+                self.d.switch_to.window(self.main)
+                self.until("return !document.querySelector('.repo-window-overlay')")
 
 
 if __name__ == "__main__":

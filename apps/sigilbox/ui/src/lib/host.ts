@@ -33,11 +33,20 @@ export interface Host {
 
 const realHost: Host = {
   invoke: (command, args) => core.invoke(command, args ?? {}),
+  // A subscription that fails is logged with its event and never rejects, so
+  // one failed subscription neither stops the next nor goes unhandled.
   listenHere: (event, handler) =>
-    core.listen(event, (e) => handler(e.payload as never), {
-      target: { kind: 'Window', label: core.getCurrentWindow().label },
-    }),
-  listenAny: (event, handler) => core.listen(event, (e) => handler(e.payload as never), { target: { kind: 'Any' } }),
+    core.logFailedSubscription(
+      core.listen(event, (e) => handler(e.payload as never), {
+        target: { kind: 'Window', label: core.getCurrentWindow().label },
+      }),
+      `"${event}" of this window`,
+    ),
+  listenAny: (event, handler) =>
+    core.logFailedSubscription(
+      core.listen(event, (e) => handler(e.payload as never), { target: { kind: 'Any' } }),
+      `"${event}"`,
+    ),
   emitTo: (label, event, payload) => core.emitTo(label, event, payload),
   currentWindow: () => core.getCurrentWindow(),
   openFile: async (options) => {

@@ -13,6 +13,7 @@ declare module '@korvo/host' {
     handler: (e: HostEventMessage<T>) => void,
     options?: { target?: EventTarget },
   ): Promise<UnlistenFn>;
+  export function logFailedSubscription(subscription: Promise<UnlistenFn>, what: string): Promise<UnlistenFn>;
   export function emitTo(target: EventTarget, name: string, payload?: unknown): Promise<void>;
   export class Window {
     constructor(label: string);

@@ -3,6 +3,7 @@
 // anew at every switch.
 import type { ComponentType } from 'react';
 import type { StowlineDataProvider } from '../lib/StowlineDataProvider';
+import type { UpdateRun } from './installed-packages/updateRun';
 import { ExtensionSdkPage as ExtensionSdkTab } from './extension-sdk/ExtensionSdkPage';
 import { InstalledPackagesView as InstalledPackagesTab } from './installed-packages/InstalledPackagesView';
 import { AdvancedSdkInstallation as AdvancedSdkInstallationTab } from './sdk-installation/AdvancedSdkInstallation';
@@ -27,7 +28,10 @@ export interface InstalledPackagesViewProps {
   stowlineData: StowlineData;
   setStowlineData: (data: StowlineData) => void;
   hasUpdatesAvailable: boolean;
-  onUpdateInProgress: (inProgress: boolean) => void;
+  /** The window's SDK update, which outlives the tab. */
+  update: UpdateRun;
+  /** An SDK install or uninstall of the window runs. */
+  sdkOperationRunning: boolean;
 }
 
 export interface AdvancedSdkInstallationProps {
@@ -43,6 +47,8 @@ export interface AdvancedSdkInstallationProps {
   preFetchedAvailableVersions: LatestVersions | null;
   sdkStatus: unknown;
   onSdkVersionsChange: (rows: SdkVersionRow[], latest: LatestVersions | null) => void;
+  /** An SDK update of the window runs: no card starts an operation meanwhile. */
+  updateRunning: boolean;
 }
 
 export interface ExtensionSdkPageProps {

@@ -217,6 +217,22 @@ describe('the provider', () => {
     });
   });
 
+  test.each([
+    ['all three', { korvo_versions: ['10.0'], tv_versions: ['9.0'], installed_versions: { '9.0-TV': true } },
+      { korvoVersions: ['10.0'], tvVersions: ['9.0'], installedVersions: { '9.0-TV': true } }],
+    ['no Korvo list', { tv_versions: ['9.0'], installed_versions: {} },
+      { korvoVersions: [], tvVersions: ['9.0'], installedVersions: {} }],
+    ['no TV list, no map', { korvo_versions: ['10.0'] },
+      { korvoVersions: ['10.0'], tvVersions: [], installedVersions: undefined }],
+    ['lists that are no lists', { korvo_versions: '10.0', tv_versions: null, installed_versions: [] },
+      { korvoVersions: [], tvVersions: [], installedVersions: undefined }],
+    ['an answer that is no object', null, { korvoVersions: [], tvVersions: [], installedVersions: undefined }],
+  ])('versions answer with %s', async (_, answer, view) => {
+    host.answers.set('get_available_platform_versions_with_status', () => answer);
+    await expect(new StowlineDataProvider().getAvailablePlatformVersionsWithStatus()).resolves.toEqual(view);
+    host.answers.delete('get_available_platform_versions_with_status');
+  });
+
   test('failing reads answer their fallbacks', async () => {
     const provider = new StowlineDataProvider();
     await expect(provider.getAvailablePlatformVersionsWithStatus()).resolves.toEqual({

@@ -55,6 +55,22 @@ export function toRepositoryUrls(answer: unknown): RepositoryUrls {
   };
 }
 
+/**
+ * A versions answer reshaped. A list that is missing (or not a list) is an
+ * empty one; the status map is handed on only when it is an object.
+ */
+export function toPlatformVersionsView(answer: unknown): PlatformVersionsView {
+  const a = (answer !== null && typeof answer === 'object' ? answer : {}) as Record<string, unknown>;
+  const list = (v: unknown) => (Array.isArray(v) ? (v as string[]) : []);
+  const map = a.installed_versions;
+  return {
+    korvoVersions: list(a.korvo_versions),
+    tvVersions: list(a.tv_versions),
+    installedVersions:
+      map !== null && typeof map === 'object' && !Array.isArray(map) ? (map as Record<string, boolean>) : undefined,
+  };
+}
+
 /** The list in a list answer: the answer itself, its `result` or its `data`; else an empty list. */
 export function unwrapList<T>(answer: unknown, tag: string): T[] {
   console.log(`${tag} Raw response:`, answer);
@@ -199,12 +215,7 @@ export class StowlineDataProvider {
 
   async getAvailablePlatformVersionsWithStatus(): Promise<PlatformVersionsView> {
     try {
-      const a = await invoke<{
-        korvo_versions: string[];
-        tv_versions: string[];
-        installed_versions: Record<string, boolean>;
-      }>('get_available_platform_versions_with_status');
-      return { korvoVersions: a.korvo_versions, tvVersions: a.tv_versions, installedVersions: a.installed_versions };
+      return toPlatformVersionsView(await invoke('get_available_platform_versions_with_status'));
     } catch (error) {
       console.error('Failed to fetch available platform versions with status:', error);
       return { korvoVersions: [], tvVersions: [], installedVersions: {} };

@@ -7,6 +7,7 @@ import {
   HostEvent,
   invoke as hostInvoke,
   listen as hostListen,
+  logFailedSubscription as hostLogFailedSubscription,
   WebviewWindow,
   type HostEventMessage,
   type UnlistenFn,
@@ -25,6 +26,14 @@ export function invoke<T>(cmd: string, args: Record<string, unknown> = {}): Prom
 /** Listens to a host event from any window or the native side. */
 export function listen<T>(name: string, handler: (e: HostEventMessage<T>) => void): Promise<UnlistenFn> {
   return hostListen<T>(name, handler);
+}
+
+/**
+ * A subscription that never rejects: a failure is logged with `what` (the
+ * event, and its window) and answers a remover that does nothing.
+ */
+export function logFailedSubscription(subscription: Promise<UnlistenFn>, what: string): Promise<UnlistenFn> {
+  return hostLogFailedSubscription(subscription, what);
 }
 
 /** Emits a host event to every window. */

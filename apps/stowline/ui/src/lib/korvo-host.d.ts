@@ -19,6 +19,7 @@ declare module '@korvo/host' {
     handler: (e: HostEventMessage<T>) => void,
     options?: { target?: EventTarget },
   ): Promise<UnlistenFn>;
+  export function logFailedSubscription(subscription: Promise<UnlistenFn>, what: string): Promise<UnlistenFn>;
   export function emit(name: string, payload?: unknown): Promise<void>;
 
   export const HostEvent: {

@@ -72,7 +72,8 @@ export interface UpdateAvailableInfo {
 export interface PlatformVersionsView {
   korvoVersions: string[];
   tvVersions: string[];
-  installedVersions: Record<string, boolean>;
+  /** Absent when the answer carries no status map. */
+  installedVersions?: Record<string, boolean>;
 }
 
 export interface BrowseResult {

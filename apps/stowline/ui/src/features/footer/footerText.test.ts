@@ -1,5 +1,5 @@
 import { expect, test } from 'vitest';
-import { failureText, footerState, operationText, percentText } from './footerText';
+import { failureText, footerState, operationMessage, operationText, percentText } from './footerText';
 
 test.each([
   [1, 3, 'fraction', '33%'],
@@ -34,7 +34,10 @@ test.each([
 const INSTALL = 'SDK Installation Failed. See Korvo logs for details.';
 const UNINSTALL = 'SDK Uninstallation Failed. See Korvo logs for details.';
 test.each([
-  [true, 'Installing', 'uninstall', 'SDK Updating Failed. See Korvo logs for details.'],
+  // The failure of a card's operation stays named so while an update runs.
+  [true, 'Installing', 'uninstall', UNINSTALL],
+  [true, 'Installing', 'install', INSTALL],
+  [true, 'Installing', null, 'SDK Updating Failed. See Korvo logs for details.'],
   [false, 'Installing', 'uninstall', UNINSTALL],
   [false, 'Installing', 'install', INSTALL],
   [false, 'Uninstalling 9.0 TV', 'install', INSTALL],
@@ -42,4 +45,15 @@ test.each([
   [false, 'Installing', null, INSTALL],
 ] as const)('update %s, %j, failed %s: %s', (update, message, failed, text) => {
   expect(failureText(update, message, failed)).toBe(text);
+});
+
+const TV_INSTALL = { version: '9.0', label: '9.0 TV', type: 'install' as const };
+const KORVO_UNINSTALL = { version: '10.0', label: '10.0 Korvo', type: 'uninstall' as const };
+test.each([
+  ['nothing runs or failed', null, null, 'Installing'],
+  ['a running install', TV_INSTALL, null, 'Installing 9.0 TV'],
+  ['a failed uninstall', null, KORVO_UNINSTALL, 'Uninstalling 10.0 Korvo'],
+  ['a new install while an uninstall failure shows', TV_INSTALL, KORVO_UNINSTALL, 'Installing 9.0 TV'],
+])('operation message: %s', (_, running, failed, text) => {
+  expect(operationMessage(running, failed)).toBe(text);
 });

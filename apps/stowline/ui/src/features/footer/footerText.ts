@@ -1,5 +1,5 @@
 // What the footer shows, computed from its properties.
-import type { OperationType } from '../../lib/types';
+import type { OperationInProgress, OperationType } from '../../lib/types';
 
 export type FooterState = 'hidden' | 'progress' | 'failure';
 
@@ -15,21 +15,34 @@ export function percentText(progress: number, maxProgress: number, valueFormat: 
   return `${progress}%`;
 }
 
+/**
+ * The operation the footer names: the SDK install or uninstall that runs, else
+ * the one whose failure is shown, else the bare "Installing".
+ */
+export function operationMessage(running: OperationInProgress | null, failed: OperationInProgress | null): string {
+  const operation = running ?? failed;
+  if (!operation) return 'Installing';
+  return `${operation.type === 'install' ? 'Installing' : 'Uninstalling'} ${operation.label}`;
+}
+
 export function operationText(isUpdateOperation: boolean, operationMessage: string): string {
   return isUpdateOperation ? 'Updating Korvo Package' : operationMessage;
 }
 
 /**
- * The failure line. It names the operation that failed: an update, else an
- * uninstall when the failed operation (or the one shown) is one, else an install.
+ * The failure line. It names the operation that failed (an install or an
+ * uninstall; only card operations enter the failure state), also while an
+ * update runs; with no failed operation known, the update, else the kind
+ * the operation text names.
  */
 export function failureText(
   isUpdateOperation: boolean,
   operationMessage: string,
   failedOperation: OperationType | null,
 ): string {
+  if (failedOperation === 'uninstall') return 'SDK Uninstallation Failed. See Korvo logs for details.';
+  if (failedOperation === 'install') return 'SDK Installation Failed. See Korvo logs for details.';
   if (isUpdateOperation) return 'SDK Updating Failed. See Korvo logs for details.';
-  if (failedOperation === 'uninstall' || (failedOperation === null && operationMessage.includes('Uninstalling')))
-    return 'SDK Uninstallation Failed. See Korvo logs for details.';
+  if (operationMessage.includes('Uninstalling')) return 'SDK Uninstallation Failed. See Korvo logs for details.';
   return 'SDK Installation Failed. See Korvo logs for details.';
 }

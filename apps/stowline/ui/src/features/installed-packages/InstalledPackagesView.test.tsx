@@ -3,6 +3,7 @@ import { afterEach, beforeEach, expect, test, vi } from 'vitest';
 import type { StowlineDataProvider } from '../../lib/StowlineDataProvider';
 import type { PackageRow, StowlineData } from '../../lib/types';
 import { InstalledPackagesView } from './InstalledPackagesView';
+import { UpdateRun } from './updateRun';
 
 vi.mock('../../lib/host', () => ({ dragRegion: {} }));
 
@@ -79,4 +80,58 @@ test('a failed check from the button shows the banner until dismissed', async ()
   expect(screen.getByText('Error: Failed to check for updates')).toBeTruthy();
   fireEvent.click(screen.getByRole('button', { name: '×' }));
   expect(screen.queryByText('Error: Failed to check for updates')).toBeNull();
+});
+
+test('the window\'s update outlives the tab: a new tab keeps Update disabled until after its end', async () => {
+  let finish!: () => void;
+  const dp = {
+    checkForUpdate: vi.fn(async () => true),
+    installUpdate: vi.fn(() => new Promise<void>((resolve) => (finish = resolve))),
+    getStowlineData: vi.fn(async () => DATA),
+    onUpdateAvailable: vi.fn(() => () => {}),
+  };
+  const update = new UpdateRun(dp as unknown as StowlineDataProvider, () => {});
+  const tab = (running = false) => (
+    <InstalledPackagesView
+      dataProvider={dp as unknown as StowlineDataProvider}
+      stowlineData={DATA}
+      setStowlineData={() => {}}
+      hasUpdatesAvailable
+      update={update}
+      sdkOperationRunning={running}
+    />
+  );
+  const first = render(tab());
+  await act(async () => vi.advanceTimersByTimeAsync(0));
+  await act(async () => fireEvent.click(screen.getByRole('button', { name: /Update/ })));
+  first.unmount();
+  render(tab());
+  await act(async () => vi.advanceTimersByTimeAsync(5000));
+  const button = screen.getByRole('button', { name: /Update/ }) as HTMLButtonElement;
+  expect(button.disabled).toBe(true);
+  expect(update.getSnapshot().installing).toBe(true);
+  fireEvent.click(button);
+  await act(async () => update.press());
+  expect(dp.installUpdate).toHaveBeenCalledTimes(1);
+  await act(async () => finish());
+  expect(update.getSnapshot().installing).toBe(true);
+  expect(button.disabled).toBe(true);
+  await act(async () => vi.advanceTimersByTimeAsync(2000));
+  expect(update.getSnapshot().installing).toBe(false);
+  expect(button.disabled).toBe(false);
+});
+
+test('Update waits while an SDK install or uninstall of the window runs', async () => {
+  const dp = { checkForUpdate: vi.fn(async () => true), onUpdateAvailable: vi.fn(() => () => {}) };
+  render(
+    <InstalledPackagesView
+      dataProvider={dp as unknown as StowlineDataProvider}
+      stowlineData={DATA}
+      setStowlineData={() => {}}
+      hasUpdatesAvailable
+      sdkOperationRunning
+    />,
+  );
+  await act(async () => vi.advanceTimersByTimeAsync(0));
+  expect((screen.getByRole('button', { name: /Update/ }) as HTMLButtonElement).disabled).toBe(true);
 });

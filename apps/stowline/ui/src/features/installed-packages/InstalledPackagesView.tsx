@@ -1,10 +1,11 @@
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
 import type { StowlineDataProvider } from '../../lib/StowlineDataProvider';
 import type { StowlineData } from '../../lib/types';
 import { dragRegion } from '../../lib/host';
 import { countCategories } from './packageTree';
 import { Popup } from './Popup';
 import { TreeView } from './TreeView';
+import { UpdateRun } from './updateRun';
 import './installedPackages.css';
 
 export interface InstalledPackagesViewProps {
@@ -12,10 +13,13 @@ export interface InstalledPackagesViewProps {
   stowlineData: StowlineData;
   setStowlineData: (data: StowlineData) => void;
   hasUpdatesAvailable?: boolean;
+  /** Told true when an update install starts and false when its busy period ends (own update only). */
   onUpdateInProgress?: (inProgress: boolean) => void;
+  /** The window's update, which outlives the tab; without it the tab keeps one of its own. */
+  update?: UpdateRun;
+  /** Another SDK operation of the window runs: the button waits for its end. */
+  sdkOperationRunning?: boolean;
 }
-
-const BUSY_AFTER_MS = 2000;
 
 export function InstalledPackagesView({
   dataProvider,
@@ -23,19 +27,29 @@ export function InstalledPackagesView({
   setStowlineData,
   hasUpdatesAvailable = false,
   onUpdateInProgress,
+  update: windowUpdate,
+  sdkOperationRunning = false,
 }: InstalledPackagesViewProps) {
-  const [updateAvailable, setUpdateAvailable] = useState(hasUpdatesAvailable);
+  const [ownUpdate] = useState(() => (windowUpdate ? null : new UpdateRun(dataProvider, setStowlineData)));
+  const update = windowUpdate ?? ownUpdate!;
+  const { available: updateAvailable, busy, installing, successOpen, installError, banner } = useSyncExternalStore(
+    update.subscribe,
+    update.getSnapshot,
+  );
   const [checking, setChecking] = useState(false);
-  const [busy, setBusy] = useState(false);
-  const [successOpen, setSuccessOpen] = useState(false);
-  const [installError, setInstallError] = useState<string | null>(null);
-  const [banner, setBanner] = useState<string | null>(null);
   const [loading, setLoading] = useState(true);
   const onUpdateInProgressRef = useRef(onUpdateInProgress);
   onUpdateInProgressRef.current = onUpdateInProgress;
 
-  useEffect(() => setUpdateAvailable(hasUpdatesAvailable), [hasUpdatesAvailable]);
+  useEffect(() => update.setAvailable(hasUpdatesAvailable), [update, hasUpdatesAvailable]);
   useEffect(() => setLoading(false), []);
+
+  const reportedInstalling = useRef(installing);
+  useEffect(() => {
+    if (reportedInstalling.current === installing) return;
+    reportedInstalling.current = installing;
+    onUpdateInProgressRef.current?.(installing);
+  }, [installing]);
 
   // On display and on every new data: check for updates and hold exactly one
   // update-available listener. A check answering after the tab is gone is dropped.
@@ -47,7 +61,7 @@ export function InstalledPackagesView({
     dataProvider
       .checkForUpdate()
       .then((available) => {
-        if (live) setUpdateAvailable(available);
+        if (live) update.setAvailable(available);
       })
       .catch((error: unknown) => console.error('Failed to check for updates:', error))
       .finally(() => {
@@ -55,47 +69,13 @@ export function InstalledPackagesView({
       });
     const unlisten = dataProvider.onUpdateAvailable((info) => {
       console.log('[Stowline] Received update-available event:', info);
-      setUpdateAvailable(info.available);
+      update.setAvailable(info.available);
     });
     return () => {
       live = false;
       unlisten();
     };
-  }, [dataProvider, stowlineData]);
-
-  const checkForUpdates = async () => {
-    setBusy(true);
-    try {
-      setUpdateAvailable(await dataProvider.checkForUpdate());
-    } catch (error) {
-      setBanner(error instanceof Error ? error.message : 'Failed to check for updates');
-    }
-    setTimeout(() => setBusy(false), BUSY_AFTER_MS);
-  };
-
-  const installUpdate = async () => {
-    onUpdateInProgressRef.current?.(true);
-    setInstallError(null);
-    setBusy(true);
-    try {
-      await dataProvider.installUpdate();
-      setUpdateAvailable(false);
-      setSuccessOpen(true);
-      setStowlineData(await dataProvider.getStowlineData());
-      try {
-        setUpdateAvailable(await dataProvider.checkForUpdate());
-      } catch (error) {
-        console.error('Failed to check for updates after installation:', error);
-        setUpdateAvailable(false);
-      }
-    } catch (error) {
-      setInstallError(error instanceof Error ? error.message : 'Failed to install updates');
-    }
-    setTimeout(() => {
-      setBusy(false);
-      onUpdateInProgressRef.current?.(false);
-    }, BUSY_AFTER_MS);
-  };
+  }, [dataProvider, update, stowlineData]);
 
   const packages = stowlineData.packages;
   const ready = stowlineData.sdkStatus !== null;
@@ -118,7 +98,7 @@ export function InstalledPackagesView({
         width={300}
         height={128}
         customClass="repo-config"
-        onOk={() => setSuccessOpen(false)}
+        onOk={update.dismissSuccess}
       >
         The Korvo SDK has been successfully updated
       </Popup>
@@ -128,7 +108,7 @@ export function InstalledPackagesView({
         width={300}
         height={150}
         customClass="repo-config"
-        onOk={() => setInstallError(null)}
+        onOk={update.dismissError}
       >
         <p className="popup-text">{`Error: ${installError ?? ''}`}</p>
       </Popup>
@@ -138,7 +118,7 @@ export function InstalledPackagesView({
             <span className="error-icon-enhanced">⚠️</span>
             <span className="error-text-enhanced">{`Error: ${banner}`}</span>
           </div>
-          <button type="button" className="error-dismiss-enhanced" onClick={() => setBanner(null)}>
+          <button type="button" className="error-dismiss-enhanced" onClick={update.dismissBanner}>
             ×
           </button>
         </div>
@@ -159,9 +139,9 @@ export function InstalledPackagesView({
           <div className="pkg-update-button">
             <button
               type="button"
-              className={updateAvailable && !busy ? 'update-button enabled' : 'update-button disabled'}
-              disabled={checking || busy}
-              onClick={() => void (updateAvailable ? installUpdate() : checkForUpdates())}
+              className={updateAvailable && !busy && !sdkOperationRunning ? 'update-button enabled' : 'update-button disabled'}
+              disabled={checking || busy || sdkOperationRunning}
+              onClick={() => void update.press()}
             >
               <img className="update-button-icon" src="/Update.svg" alt="Update" />
               <span className="update-button-text">Update</span>

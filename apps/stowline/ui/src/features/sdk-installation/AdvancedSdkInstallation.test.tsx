@@ -16,7 +16,7 @@ function deferred<T>() {
   return { promise, resolve, reject };
 }
 
-function setup(overrides: Record<string, unknown> = {}) {
+function setup(overrides: Record<string, unknown> = {}, props: { korvo?: string; updateRunning?: boolean } = {}) {
   let progress: ((p: ProgressPayload) => void) | null = null;
   const provider = {
     getAvailablePlatformVersionsWithStatus: vi.fn(async (): Promise<PlatformVersionsView> => ({
@@ -39,8 +39,9 @@ function setup(overrides: Record<string, unknown> = {}) {
       dataProvider={provider as unknown as StowlineDataProvider}
       sdkStatus={{ result: [] }}
       preFetchedSdkVersions={[]}
-      preFetchedAvailableVersions={{ korvo: '10.0', tv: '9.0' }}
+      preFetchedAvailableVersions={{ korvo: props.korvo ?? '10.0', tv: '9.0' }}
       onSdkVersionsChange={onSdkVersionsChange}
+      updateRunning={props.updateRunning}
     />,
   );
   const card = (label: string) => screen.getByText(label).closest('.sdk-container-card') as HTMLElement;
@@ -105,4 +106,25 @@ test('one operation at a time: every other card rests while one runs', async () 
   expect(provider.installSdk).toHaveBeenCalledTimes(1);
   await act(async () => install.resolve());
   expect(installButton(card('8.0 Korvo')).disabled).toBe(false);
+});
+
+test('the twin card of a shared status key rests while its twin runs', async () => {
+  const install = deferred<void>();
+  const { card } = setup({ installSdk: vi.fn(() => install.promise) }, { korvo: '6.5' });
+  fireEvent.click(installButton(card('6.5 Korvo')));
+  expect(card('6.5 Korvo').className).toContain('in-progress');
+  expect(card('6.5 IOT-Headed + Mobile').className).toContain('disabled');
+  expect(card('6.5 IOT-Headed + Mobile').className).not.toContain('in-progress');
+  await act(async () => install.resolve());
+  expect(card('6.5 IOT-Headed + Mobile').className).not.toContain('disabled');
+});
+
+test('while an SDK update runs every card rests and takes no click', () => {
+  const { provider, card } = setup({}, { updateRunning: true });
+  for (const label of ['10.0 Korvo', '9.0 TV', '8.0 Korvo']) {
+    expect(card(label).className).toContain('disabled');
+    expect(installButton(card(label)).disabled).toBe(true);
+  }
+  fireEvent.click(installButton(card('10.0 Korvo')));
+  expect(provider.installSdk).not.toHaveBeenCalled();
 });

@@ -6,6 +6,7 @@ import { LicenseDialog } from './LicenseDialog';
 import {
   SDK_PROGRESS_OPERATIONS,
   anyRunning,
+  isUnderWay,
   buildVersionCards,
   commandLabel,
   isTvLabel,
@@ -33,6 +34,8 @@ export interface AdvancedSdkInstallationProps {
   preFetchedAvailableVersions?: LatestVersions | null;
   sdkStatus: unknown;
   onSdkVersionsChange?: (rows: SdkVersionRow[], latest: LatestVersions) => void;
+  /** An SDK update of the window runs: every card waits for its end. */
+  updateRunning?: boolean;
 }
 
 // Counts finished SDK operations for the whole page. A status refresh started
@@ -125,7 +128,7 @@ export function AdvancedSdkInstallation(props: AdvancedSdkInstallationProps) {
     });
 
   const run = async (card: SdkVersionCard, type: 'install' | 'uninstall') => {
-    if (operationRunning) return;
+    if (operationRunning || current.current.props.updateRunning) return;
     operationRunning = true;
     try {
       if (type === 'install' && isTvLabel(card.label)) {
@@ -178,7 +181,7 @@ export function AdvancedSdkInstallation(props: AdvancedSdkInstallationProps) {
   }
 
   const cards = buildVersionCards(latest.korvo, latest.tv);
-  const locked = anyRunning(status);
+  const locked = anyRunning(status) || props.updateRunning === true;
   return (
     <div className="advancedSdk">
       {cards.length === 0 ? (
@@ -194,9 +197,7 @@ export function AdvancedSdkInstallation(props: AdvancedSdkInstallationProps) {
                 key={card.label}
                 card={card}
                 state={status[toStatusKeyForLabel(card)] ?? 'install'}
-                underWay={
-                  operation !== null && operation.version === card.version && operation.label === card.label
-                }
+                underWay={isUnderWay(operation, card, status)}
                 locked={locked}
                 onClick={(state) => void run(card, state === 'uninstall' ? 'uninstall' : 'install')}
               />
@@ -218,11 +219,10 @@ interface VersionCardProps {
 }
 
 function VersionCard({ card, state, underWay, locked, onClick }: VersionCardProps) {
-  const running = state === 'installing' || state === 'uninstalling';
   const classes = ['sdk-container-card'];
-  if (underWay || running) classes.push('in-progress');
+  if (underWay) classes.push('in-progress');
   if (state === 'error') classes.push('error');
-  if (locked && !(underWay || running)) classes.push('disabled');
+  if (locked && !underWay) classes.push('disabled');
   const buttonClass = state === 'install' ? 'sdk-install-button' : `sdk-install-button ${state}`;
   return (
     <div className={classes.join(' ')}>

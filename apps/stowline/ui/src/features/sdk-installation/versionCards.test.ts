@@ -6,6 +6,8 @@ import {
   rowsFromInstalledVersions,
   statusMapFromRows,
   toStatusKeyForLabel,
+  isUnderWay,
+  newlyFailed,
 } from './versionCards';
 
 describe('buildVersionCards', () => {
@@ -58,4 +60,27 @@ test('a service refresh keeps running operations and replaces the rest', () => {
     { '9.0-TV': true, '8.0-Korvo': false, '10.0-Korvo': false },
   );
   expect(merged).toEqual({ '9.0-TV': 'installing', '8.0-Korvo': 'install', '10.0-Korvo': 'uninstalling', '7.0-TV': 'install' });
+});
+
+const KORVO_65 = { version: '6.5', label: '6.5 Korvo' };
+const IOT_65 = { version: '6.5', label: '6.5 IOT-Headed + Mobile' };
+test.each([
+  ['the card the operation names', { ...KORVO_65, type: 'install' }, KORVO_65, true],
+  ['its twin on the shared key', { ...KORVO_65, type: 'install' }, IOT_65, false],
+  ['the twin when it runs itself', { ...IOT_65, type: 'uninstall' }, IOT_65, true],
+  ['no record, running status', null, IOT_65, true],
+  ['no record, idle status', null, { version: '9.0', label: '9.0 TV' }, false],
+] as const)('under way: %s', (_, operation, card, expected) => {
+  expect(isUnderWay(operation, card, { '6.5-Korvo': 'installing', '9.0-TV': 'install' })).toBe(expected);
+});
+
+test.each([
+  ['a running card fails', { a: 'installing' }, { a: 'error' }, true],
+  ['a second card fails while the first failure shows', { a: 'error', b: 'uninstalling' },
+    { a: 'error', b: 'error' }, true],
+  ['a failure stays', { a: 'error' }, { a: 'error', b: 'install' }, false],
+  ['an operation succeeds', { a: 'installing' }, { a: 'uninstall' }, false],
+  ['the first status map', {}, { a: 'error' }, true],
+] as const)('newly failed: %s', (_, before, after, expected) => {
+  expect(newlyFailed(before, after)).toBe(expected);
 });

@@ -83,6 +83,26 @@ export function mergeServiceStatus(
   return next;
 }
 
+/** Whether some status is "error" now that was not before: an operation has just failed. */
+export function newlyFailed(before: InstallStatusMap, after: InstallStatusMap): boolean {
+  return Object.entries(after).some(([key, state]) => state === 'error' && before[key] !== 'error');
+}
+
 export const anyRunning = (map: InstallStatusMap) => Object.values(map).some(isRunning);
+
+/**
+ * Whether a card is the one whose operation is under way. Two cards can share
+ * a status key (6.5 Korvo and "6.5 IOT-Headed + Mobile"): only the card the
+ * operation names is under way, its twin only shows the shared status. With no
+ * operation record, a running status marks the card.
+ */
+export function isUnderWay(
+  operation: { version: string; label: string } | null,
+  card: SdkVersionCard,
+  map: InstallStatusMap,
+): boolean {
+  if (operation) return operation.version === card.version && operation.label === card.label;
+  return isRunning(map[toStatusKeyForLabel(card)]);
+}
 
 export const SDK_PROGRESS_OPERATIONS = new Set(['install_sdk', 'uninstall_sdk', 'sdk_reset']);

@@ -1,21 +1,30 @@
 // The root of window "main": title bar, header, tabs and footer, and the state
 // that must outlive a switch of tabs or that the footer shows.
-import { useCallback, useEffect, useRef, useState } from 'react';
-import { currentWindow, emit, HostEvent, listen, openUrl, WebviewWindow } from '../../lib/host';
+import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from 'react';
+import {
+  currentWindow,
+  emit,
+  HostEvent,
+  listen,
+  logFailedSubscription,
+  openUrl,
+  WebviewWindow,
+} from '../../lib/host';
 import { ISSUE_REPORT_URL } from '../../lib/settings';
 import { StowlineDataProvider } from '../../lib/StowlineDataProvider';
 import type {
   InstallStatusMap,
   LatestVersions,
   OperationInProgress,
-  OperationType,
   ProgressPayload,
   SdkVersionRow,
   StowlineData,
 } from '../../lib/types';
 import AppFooter from '../footer/AppFooter';
+import { operationMessage as footerOperationMessage } from '../footer/footerText';
+import { UpdateRun } from '../installed-packages/updateRun';
 import { appendLog, parseServerLog, utcTimestamp, type LogEntry } from '../footer/serverLog';
-import { mergeServiceStatus } from '../sdk-installation/versionCards';
+import { mergeServiceStatus, newlyFailed } from '../sdk-installation/versionCards';
 import { TAB_COMPONENTS, TABS, type TabId } from '../tabs';
 import AppHeader from './AppHeader';
 import { applyProgress, INITIAL_PROGRESS, operationFromProgress, type ProgressValues } from './progress';
@@ -36,27 +45,38 @@ export default function App() {
   const [preFetchedAvailableVersions, setPreFetchedAvailableVersions] = useState<LatestVersions | null>(null);
   const [installStatus, setInstallStatus] = useState<InstallStatusMap>({});
   const [isInstalling, setIsInstalling] = useState(false);
-  const [operationInProgress, setOperation] = useState<OperationInProgress | null>(null);
+  const [operationInProgress, setOperationState] = useState<OperationInProgress | null>(null);
   const [progress, setProgress] = useState<ProgressValues>(INITIAL_PROGRESS);
-  const [isUpdating, setIsUpdating] = useState(false);
+  // The SDK update belongs to the window: the tab that starts it may be gone before it ends.
+  const [update] = useState(() => new UpdateRun(provider, setStowlineData));
+  const isUpdating = useSyncExternalStore(update.subscribe, update.getSnapshot).installing;
   const [repoWindowOpen, setRepoWindowOpen] = useState(false);
   const [hasError, setHasError] = useState(false);
-  const [failedOperation, setFailedOperation] = useState<OperationType | null>(null);
+  const [failedOperation, setFailedOperation] = useState<OperationInProgress | null>(null);
   const [isExpanded, setIsExpanded] = useState(false);
   const [logs, setLogs] = useState<LogEntry[]>([]);
 
   // What the handlers registered once must read as it is now.
   const current = useRef({ isInstalling, operationInProgress, isUpdating });
   current.current = { isInstalling, operationInProgress, isUpdating };
-  const lastOperationType = useRef<OperationType | null>(null);
+  // The last SDK install or uninstall the Advanced tab started: the operation a new failure belongs to.
+  const lastSdkOperation = useRef<OperationInProgress | null>(null);
   const logCounter = useRef(0);
-  const hadError = useRef(false);
+  const previousStatus = useRef<InstallStatusMap>({});
+  // The repository window: set at the click, so a second click while it opens or is open does nothing.
+  const repoWindow = useRef<'closed' | 'opening' | 'open'>('closed');
 
-  const setOperationInProgress = useCallback((operation: OperationInProgress | null) => {
-    if (operation) lastOperationType.current = operation.type;
+  const setOperation = useCallback((operation: OperationInProgress | null) => {
     current.current.operationInProgress = operation;
-    setOperation(operation);
+    setOperationState(operation);
   }, []);
+  const setOperationInProgress = useCallback(
+    (operation: OperationInProgress | null) => {
+      if (operation) lastSdkOperation.current = operation;
+      setOperation(operation);
+    },
+    [setOperation],
+  );
   const setProgressPercentage = useCallback((value: number) => setProgress((p) => ({ ...p, progress: value })), []);
   const operationFlag = () => {
     const c = current.current;
@@ -64,10 +84,12 @@ export default function App() {
   };
 
   // The error flag follows the card statuses; the log panel closes once no card has failed.
+  // Every new failure names the operation it ends, not only the first one.
   useEffect(() => {
     const error = Object.values(installStatus).includes('error');
-    if (error && !hadError.current) setFailedOperation(lastOperationType.current);
-    hadError.current = error;
+    if (newlyFailed(previousStatus.current, installStatus)) setFailedOperation(lastSdkOperation.current);
+    if (!error) setFailedOperation(null);
+    previousStatus.current = installStatus;
     setHasError(error);
     if (!error) setIsExpanded(false);
   }, [installStatus]);
@@ -96,28 +118,33 @@ export default function App() {
 
   useEffect(() => {
     const stopData = provider.onStowlineDataChange(setStowlineData);
+    // Each subscription is asked for at once; one that fails is logged and never stops the others.
+    const on = <T,>(name: string, handler: Parameters<typeof listen<T>>[1]) =>
+      logFailedSubscription(listen<T>(name, handler), `"${name}"`);
     const subscriptions = [
-      listen('repository-config-changed', () => {
+      on('repository-config-changed', () => {
         void checkForUpdate('Failed to check for updates after repository change:');
       }),
-      listen('request-sdk-operation-state', () => {
+      on('request-sdk-operation-state', () => {
         emit('sdk-operation-in-progress', { inProgress: operationFlag() }).catch((error) =>
           console.debug('Failed to emit sdk-operation-in-progress state response:', error),
         );
       }),
-      listen('sdk-operation-complete', (e) => {
+      on('sdk-operation-complete', (e) => {
         console.log('SDK operation complete:', e.payload);
         void fetchVersions();
         void provider.getStowlineData().then(setStowlineData);
       }),
-      listen<ProgressPayload>('progress', (e) => {
+      on<ProgressPayload>('progress', (e) => {
         const payload = e.payload ?? {};
         console.log('Progress event received:', payload);
         setProgress((p) => applyProgress(p, payload));
+        // A package's record names its progress only; it never becomes the
+        // operation an SDK failure is reported under (that is lastSdkOperation).
         const started = operationFromProgress(current.current.operationInProgress, payload);
-        if (started) setOperationInProgress(started);
+        if (started) setOperation(started);
       }),
-      listen<string>('server-log', (e) => {
+      on<string>('server-log', (e) => {
         const text = String(e.payload);
         console.log('Server log received:', text);
         const { level, message } = parseServerLog(text);
@@ -132,16 +159,22 @@ export default function App() {
     return () => {
       clearTimeout(timer);
       stopData();
-      for (const s of subscriptions) s.then((un) => un(), () => {});
+      for (const s of subscriptions) void s.then((un) => un());
     };
-  }, [provider, checkForUpdate, fetchVersions, setOperationInProgress]);
+  }, [provider, checkForUpdate, fetchVersions, setOperation]);
 
   const openRepositoryWindow = useCallback(async () => {
+    if (repoWindow.current !== 'closed') return;
+    repoWindow.current = 'opening';
+    setRepoWindowOpen(true);
+    const closed = () => {
+      repoWindow.current = 'closed';
+      setRepoWindowOpen(false);
+    };
     try {
       const main = currentWindow();
       const [position, size, scale] = await Promise.all([main.outerPosition(), main.outerSize(), main.scaleFactor()]);
       const { x, y } = repositoryWindowPosition(position, size, scale);
-      setRepoWindowOpen(true);
       const repo = new WebviewWindow('repository', {
         url: '/repository',
         title: 'Repository',
@@ -155,18 +188,30 @@ export default function App() {
         decorations: false,
         transparent: true,
       });
-      void repo.once(HostEvent.WEBVIEW_CREATED, () => {});
-      void repo.once(HostEvent.WINDOW_DESTROYED, () => {
-        setRepoWindowOpen(false);
-        main.setFocus().catch(() => {});
-      });
-      void repo.once<string>(HostEvent.WEBVIEW_ERROR, (e) => {
-        console.error('Repo test window error:', e.payload);
-        setRepoWindowOpen(false);
-      });
+      const of = (name: string) => `"${name}" of window "repository"`;
+      void logFailedSubscription(
+        repo.once(HostEvent.WEBVIEW_CREATED, () => {
+          if (repoWindow.current === 'opening') repoWindow.current = 'open';
+        }),
+        of(HostEvent.WEBVIEW_CREATED),
+      );
+      void logFailedSubscription(
+        repo.once(HostEvent.WINDOW_DESTROYED, () => {
+          closed();
+          main.setFocus().catch(() => {});
+        }),
+        of(HostEvent.WINDOW_DESTROYED),
+      );
+      void logFailedSubscription(
+        repo.once<string>(HostEvent.WEBVIEW_ERROR, (e) => {
+          console.error('Repo test window error:', e.payload);
+          closed();
+        }),
+        of(HostEvent.WEBVIEW_ERROR),
+      );
     } catch (error) {
       console.error('Failed to create repo test window:', error);
-      setRepoWindowOpen(false);
+      closed();
     }
   }, []);
 
@@ -192,9 +237,8 @@ export default function App() {
   }
 
   const isEmpty = stowlineData.sdkStatus === null || stowlineData.packages.length === 0;
-  const operationMessage = operationInProgress
-    ? `${operationInProgress.type === 'install' ? 'Installing' : 'Uninstalling'} ${operationInProgress.label}`
-    : 'Installing';
+  const sdkOperation = isInstalling ? operationInProgress : null;
+  const operationMessage = footerOperationMessage(sdkOperation, failedOperation);
 
   return (
     <div className="App">
@@ -220,7 +264,8 @@ export default function App() {
                 stowlineData={stowlineData}
                 setStowlineData={setStowlineData}
                 hasUpdatesAvailable={hasUpdatesAvailable}
-                onUpdateInProgress={setIsUpdating}
+                update={update}
+                sdkOperationRunning={sdkOperation !== null}
               />
             </div>
           )}
@@ -238,13 +283,14 @@ export default function App() {
               preFetchedAvailableVersions={preFetchedAvailableVersions}
               sdkStatus={stowlineData.sdkStatus}
               onSdkVersionsChange={onSdkVersionsChange}
+              updateRunning={isUpdating}
             />
           )}
           {activeTab === 'extension' && <ExtensionSdkPage dataProvider={provider} sdkStatus={stowlineData.sdkStatus} />}
         </div>
       </div>
       <AppFooter
-        isVisible={(isInstalling && operationInProgress !== null) || isUpdating}
+        isVisible={sdkOperation !== null || isUpdating}
         operationMessage={operationMessage}
         processId={progress.processId}
         progressPercentage={progress.progress}
@@ -252,7 +298,7 @@ export default function App() {
         valueFormat={progress.valueFormat}
         isUpdateOperation={isUpdating}
         hasError={hasError}
-        failedOperation={failedOperation}
+        failedOperation={failedOperation?.type ?? null}
         onToggleExpand={() => setIsExpanded((v) => !v)}
         isExpanded={isExpanded}
         logs={logs}
