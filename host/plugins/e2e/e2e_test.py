@@ -97,6 +97,50 @@ class EchoServer:
         self.sock.close()
 
 
+class ReplyServer:
+    """Answers /bounded/small with a small JSON text and /bounded/huge with 1 GiB in
+    chunks of 1 MiB, until the client hangs up."""
+
+    def __init__(self):
+        self.sock = socket.socket()
+        self.sock.bind(("127.0.0.1", 0))
+        self.sock.listen()
+        self.port = self.sock.getsockname()[1]
+        self.huge_sent = 0
+        threading.Thread(target=self._serve, daemon=True).start()
+
+    def _serve(self):
+        while True:
+            try:
+                conn, _ = self.sock.accept()
+            except OSError:
+                return
+            threading.Thread(target=self._client, args=(conn,), daemon=True).start()
+
+    def _client(self, conn):
+        try:
+            head = b""
+            while b"\r\n\r\n" not in head:
+                head += conn.recv(1024)
+            if b" /bounded/huge " in head.split(b"\r\n")[0] + b" ":
+                conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n")
+                chunk = b"100000\r\n" + b" " * (1 << 20) + b"\r\n"
+                for _ in range(1024):
+                    conn.sendall(chunk)
+                    self.huge_sent += 1 << 20
+            else:
+                body = b'{"small":true}'
+                conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                             + str(len(body)).encode() + b"\r\nConnection: close\r\n\r\n" + body)
+        except (ConnectionError, OSError):
+            pass
+        finally:
+            conn.close()
+
+    def close(self):
+        self.sock.close()
+
+
 class PluginsE2E(unittest.TestCase):
     APP = "app"
 
@@ -260,6 +304,24 @@ class PluginsE2E(unittest.TestCase):
     def test_http_refuses_urls_outside_its_scope(self):
         self.assertEqual(self.page("plugins.http.fetch('http://127.0.0.1:9/x')"),
                          {"err": "URL not allowed by scope: http://127.0.0.1:9/x"})
+
+    def test_http_refuses_a_reply_over_the_limit_and_answers_the_next(self):
+        server = ReplyServer()
+        try:
+            def fetch(path):
+                rid = self.call("plugin:http|fetch", {"clientConfig": {
+                    "url": f"http://127.0.0.1:{server.port}/bounded/{path}", "method": "GET"}})
+                self.assertIn("ok", rid)
+                return self.call("plugin:http|fetch_send", {"rid": rid["ok"]})
+
+            self.assertEqual(fetch("huge"), {"err": "request or response body error: reply body larger than 16 MiB"})
+            self.assertLess(server.huge_sent, 64 << 20)  # the client hung up soon after the limit
+            head = fetch("small")
+            self.assertEqual(head["ok"]["status"], 200, head)
+            body = self.call("plugin:http|fetch_read_body", {"rid": head["ok"]["rid"]})
+            self.assertEqual(bytes(body["ok"]), b'{"small":true}')
+        finally:
+            server.close()
 
     def test_a_throwing_command_rejects_its_call_and_the_program_goes_on(self):
         url = "http://127.0.0.1:1/x"
