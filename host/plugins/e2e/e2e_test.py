@@ -36,8 +36,8 @@ window.call(arguments[0], arguments[1]).then((v) => done({ ok: v }), (e) => done
 
 
 
-class EchoServer:
-    """A WebSocket server that echoes text frames (RFC 6455, just enough)."""
+class LoopbackServer:
+    """Accepts connections on a free loopback port, each served by `_client` on a thread."""
 
     def __init__(self):
         self.sock = socket.socket()
@@ -53,6 +53,13 @@ class EchoServer:
             except OSError:
                 return
             threading.Thread(target=self._client, args=(conn,), daemon=True).start()
+
+    def close(self):
+        self.sock.close()
+
+
+class EchoServer(LoopbackServer):
+    """A WebSocket server that echoes text frames (RFC 6455, just enough)."""
 
     @staticmethod
     def _read(conn, n):
@@ -93,29 +100,12 @@ class EchoServer:
         finally:
             conn.close()
 
-    def close(self):
-        self.sock.close()
 
-
-class ReplyServer:
+class ReplyServer(LoopbackServer):
     """Answers /bounded/small with a small JSON text and /bounded/huge with 1 GiB in
     chunks of 1 MiB, until the client hangs up."""
 
-    def __init__(self):
-        self.sock = socket.socket()
-        self.sock.bind(("127.0.0.1", 0))
-        self.sock.listen()
-        self.port = self.sock.getsockname()[1]
-        self.huge_sent = 0
-        threading.Thread(target=self._serve, daemon=True).start()
-
-    def _serve(self):
-        while True:
-            try:
-                conn, _ = self.sock.accept()
-            except OSError:
-                return
-            threading.Thread(target=self._client, args=(conn,), daemon=True).start()
+    huge_sent = 0
 
     def _client(self, conn):
         try:
@@ -136,9 +126,6 @@ class ReplyServer:
             pass
         finally:
             conn.close()
-
-    def close(self):
-        self.sock.close()
 
 
 class PluginsE2E(unittest.TestCase):
