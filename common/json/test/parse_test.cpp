@@ -1,5 +1,7 @@
 #include "korvo/json/parse.h"
 
+#include "korvo/json/codec.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -75,6 +77,19 @@ TEST(OutsideJson, NestingIsBoundedBeforeAnyValueIsBuilt) {
       EXPECT_EQ(checked.error(), c.error);
     }
   }
+}
+
+// One decision for every reader of outside text: a leading byte-order mark and a
+// NUL after the value are refused by the value reader, the checker and the record
+// reader alike.
+TEST(OutsideJson, EveryReaderRefusesTheSameTexts) {
+  for (const std::string text : {std::string("\xEF\xBB\xBF[1]"), std::string("[1]\0", 4), std::string("[1] \0", 5)}) {
+    SCOPED_TRACE(::testing::PrintToString(text));
+    EXPECT_FALSE(korvo::json::parse(text));
+    EXPECT_FALSE(korvo::json::check(text));
+    EXPECT_FALSE((korvo::json::from_text<std::vector<int>>(text)));
+  }
+  EXPECT_TRUE((korvo::json::from_text<std::vector<int>>(" [1] ")));
 }
 
 TEST(OutsideJson, CallersMayAllowForAnEnvelope) {
