@@ -1,5 +1,7 @@
 #include "events.h"
 
+#include "korvo/json/parse.h"
+
 namespace host::detail {
 
 korvo::Result<EventTarget> parse_target(const nlohmann::json& j) {
@@ -23,7 +25,9 @@ bool valid_event_name(std::string_view name) {
   return true;
 }
 
-bool is_json_value(std::string_view text) { return nlohmann::json::accept(text); }
+// By the rules of every outside text (korvo::json::parse): nesting bounded, no
+// byte-order mark, nothing after the value. Builds nothing.
+bool is_json_value(std::string_view text) { return korvo::json::check(text).ok(); }
 
 std::vector<std::uint64_t> receivers(const std::vector<Listener>& listeners, std::string_view window_label,
                                      const PendingEvent& e) {

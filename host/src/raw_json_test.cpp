@@ -29,6 +29,11 @@ const Case kCases[] = {
     {"{\"a\":\"\xff\"}", kInvalid},  // not UTF-8
     {"{'a':1}", kInvalid},
     {"NaN", kInvalid},
+    // The page's JSON.parse would fail on these, or the page would recurse through them.
+    {"\xEF\xBB\xBF{\"a\":1}", kInvalid},
+    {std::string("1\0,\"e\":\"x\"", 10), kInvalid},
+    {std::string(129, '[') + std::string(129, ']'), kInvalid},
+    {std::string(128, '[') + std::string(128, ']'), R"({"ok":true,"v":)" + std::string(128, '[') + std::string(128, ']') + "}"},
 };
 
 void run_pending_ui_work() {

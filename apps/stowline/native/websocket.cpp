@@ -182,6 +182,11 @@ bool on_incoming(const UiHandle& app, const korvo::Result<std::optional<WsMessag
     case WsMessage::Kind::close:
       trace_line("WebSocket connection closed: " + describe(m.close));
       return false;
+    case WsMessage::Kind::too_large:
+      // The socket client read it to its end without keeping it; the connection stays.
+      error_line("Error handling message: message of " + std::to_string(m.length) + " bytes dropped: longer than " +
+                 std::to_string(korvo::net::kMaxMessageBytes) + " bytes");
+      return true;
   }
   return true;
 }

@@ -197,6 +197,45 @@ TEST_F(EventSocketTest, AnswersEachPingWithOnePongAndReportsOtherFrames) {
   EXPECT_NE(out_.find("Received binary message: 5 bytes\n"), std::string::npos) << out_;
 }
 
+TEST_F(EventSocketTest, HostileFramesCostOneLineEachAndTheNextFrameIsRelayed) {
+  start_service();
+  connect_to_service();
+  const std::size_t limit = korvo::net::kMaxMessageBytes;
+  struct Case {
+    std::string name;
+    std::string frame;
+    std::string line;  // on standard error; empty: dropped without a trace
+  };
+  const std::string deep = std::string(8 << 20, '[') + std::string(8 << 20, ']');
+  const std::vector<Case> cases = {
+      {"16 MiB of [", std::string(16 << 20, '['),
+       "Error handling message: message of 16777216 bytes dropped: longer than 1048576 bytes\n"},
+      {"8 million levels, balanced", deep,
+       "Error handling message: message of 16777216 bytes dropped: longer than 1048576 bytes\n"},
+      {"one byte over the limit", "[SVR_LOG] " + std::string(limit - 9, 'x'),
+       "Error handling message: message of 1048577 bytes dropped: longer than 1048576 bytes\n"},
+      {"200 levels", std::string(200, '[') + std::string(200, ']'), ""},
+      {"a value, then NUL", std::string("{\"processId\":\"p\"}\0", 18), ""},
+  };
+  int relayed = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::internal::GetCapturedStderr();
+    testing::internal::CaptureStderr();
+    server_->push_text(c.frame);
+    server_->push_text("[SVR_LOG] next " + c.name);
+    ASSERT_TRUE(ui_->wait_for_events(++relayed));
+    EXPECT_EQ(ui_->events().back().payload, "[SVR_LOG] next " + c.name);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+    testing::internal::CaptureStderr();
+  }
+  // A frame at the limit is relayed whole.
+  server_->push_text("[SVR_LOG] " + std::string(limit - 10, 'x'));
+  ASSERT_TRUE(ui_->wait_for_events(++relayed));
+  EXPECT_EQ(ui_->events().back().payload.get<std::string>().size(), limit);
+  EXPECT_EQ(ui_->events().size(), cases.size() + 1);
+}
+
 TEST_F(EventSocketTest, CloseOrDropEndsThePumpWithoutReconnecting) {
   for (bool drop : {false, true}) {
     SCOPED_TRACE(drop ? "drop" : "close");

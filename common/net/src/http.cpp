@@ -225,6 +225,7 @@ struct HttpResponse::Exchange {
   std::string cause(const beast::error_code& ec) const {
     if (timed_out) return "operation timed out";
     if (cancelled) return "operation cancelled";
+    if (ec == http::error::body_limit) return std::string(kReplyTooLarge);
     return detail::describe(ec);
   }
 };
@@ -294,7 +295,7 @@ awaitable<Result<std::shared_ptr<HttpResponse::Exchange>>> exchange(std::shared_
     req.content_length(req.body().size());
   }
 
-  x->parser.body_limit(boost::none);
+  x->parser.body_limit(boost::none);  // until the head is read: see below
   if (request.method == Method::head) x->parser.skip(true);
   beast::error_code ec;
   if (auto* tls = std::get_if<beast::ssl_stream<beast::tcp_stream>>(&x->stream)) {
@@ -305,6 +306,10 @@ awaitable<Result<std::shared_ptr<HttpResponse::Exchange>>> exchange(std::shared_
   }
   if (ec) co_return send_error(ec);
 
+  // The limit counts from here: chunks and a body read to the end of the
+  // connection are refused once they pass it (a declared length is judged
+  // before the body is read, in read_body, and is never reserved).
+  x->parser.body_limit(kMaxReplyBytes);
   for (const auto& field : x->parser.get()) x->headers.emplace_back(field.name_string(), field.value());
   x->url = request.url;
   co_return x;
@@ -314,7 +319,10 @@ awaitable<Result<std::string>> read_body(std::shared_ptr<HttpResponse::Exchange>
   if (x->body_read) co_return error("the body was already read");
   x->body_read = true;
   beast::error_code ec;
-  if (!x->parser.is_done()) {
+  auto declared = x->parser.content_length();
+  if (!x->parser.is_done() && declared && *declared > kMaxReplyBytes) {
+    ec = http::error::body_limit;
+  } else if (!x->parser.is_done()) {
     if (auto* tls = std::get_if<beast::ssl_stream<beast::tcp_stream>>(&x->stream)) {
       std::tie(ec, std::ignore) = co_await http::async_read(*tls, x->buffer, x->parser, nothrow);
     } else {
@@ -322,7 +330,10 @@ awaitable<Result<std::string>> read_body(std::shared_ptr<HttpResponse::Exchange>
     }
   }
   x->watchdog.cancel();
-  if (ec) co_return error(x->cause(ec));
+  if (ec) {
+    std::string().swap(x->parser.get().body());  // what came of a refused body goes now
+    co_return error(x->cause(ec));
+  }
   co_return std::move(x->parser.get().body());
 }
 

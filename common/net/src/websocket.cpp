@@ -1,5 +1,6 @@
 #include "korvo/net/websocket.h"
 
+#include <atomic>
 #include <functional>
 
 #include <boost/asio.hpp>
@@ -32,8 +33,11 @@ struct Item {
   std::string error;
 };
 
-// Frames a caller has not taken yet; the reader waits when this many are queued.
+// Frames a caller has not taken yet; the reader waits when this many are queued
+// (or when their payloads pass kInboxBudget).
 constexpr std::size_t inbox_capacity = 1024;
+// How much of a message one read asks for.
+constexpr std::size_t read_piece = 64 * 1024;
 
 // The TCP stream under the WebSocket, reporting how each write ended. The WebSocket
 // stream answers a Ping from inside a read; only its write tells whether the Pong went out.
@@ -80,14 +84,23 @@ void async_teardown(beast::role_type role, WatchedStream& stream, Handler&& hand
 }  // namespace
 
 struct WebSocketClient::State {
-  explicit State(asio::any_io_executor ex)
-      : strand(asio::make_strand(ex)), ws(strand), watchdog(strand), inbox(strand, inbox_capacity) {}
+  State(asio::any_io_executor ex, std::size_t max_message)
+      : strand(asio::make_strand(ex)),
+        ws(strand),
+        watchdog(strand),
+        inbox(strand, inbox_capacity),
+        room(strand, 1),
+        max_message(max_message) {}
 
   asio::strand<asio::any_io_executor> strand;
   std::shared_ptr<detail::PendingLookup> lookup;  // while the host name is looked up
   websocket::stream<WatchedStream> ws;
   asio::steady_timer watchdog;
   asio::experimental::concurrent_channel<void(beast::error_code, Item)> inbox;
+  // Payload bytes in the inbox; next() takes them off and signals `room`.
+  std::atomic<std::size_t> queued_bytes{0};
+  asio::experimental::concurrent_channel<void(beast::error_code)> room;
+  const std::size_t max_message;
   bool timed_out = false;
   bool user_writing = false;                // a send() of the caller is being written
   std::optional<std::string> ping_waiting;  // a Ping whose Pong is being written
@@ -116,8 +129,17 @@ struct WebSocketClient::State {
   }
 
   void deliver(Item item) {
-    // Control frames come from inside a read; the reader itself waits for room.
-    inbox.try_send(beast::error_code(), std::move(item));
+    // Control frames (125 bytes at most) come from inside a read; the reader
+    // itself waits for room.
+    const std::size_t size = item.message.payload.size();
+    queued_bytes += size;
+    if (!inbox.try_send(beast::error_code(), std::move(item))) queued_bytes -= size;
+  }
+
+  // Called by next() for each item it takes.
+  void taken(const Item& item) {
+    queued_bytes -= item.message.payload.size();
+    room.try_send(beast::error_code());
   }
 
   // Hands over the Ping whose Pong was written, with the write's failure if it failed.
@@ -175,6 +197,38 @@ awaitable<Result<void>> open_or_drop(std::shared_ptr<WebSocketClient::State> s, 
   co_return opened;
 }
 
+// Reads one message, piece by piece: one over the limit is read to its end and
+// dropped as it comes, so it never takes more than the limit and one piece.
+awaitable<Item> read_message(WebSocketClient::State& s) {
+  beast::flat_buffer buffer;
+  std::uint64_t length = 0;
+  bool kept = true;
+  do {
+    auto [ec, n] = co_await s.ws.async_read_some(buffer, read_piece, nothrow);
+    s.deliver_ping({});
+    if (ec == websocket::error::closed) co_return Item{Item::Kind::end, {}, {}};
+    if (ec) {
+      co_return Item{Item::Kind::failure, {},
+                     ec == asio::error::eof ? "Connection reset without closing handshake" : s.cause(ec)};
+    }
+    length += n;
+    if (kept && length > s.max_message) {
+      kept = false;
+      buffer = beast::flat_buffer();
+    }
+    if (!kept) buffer.consume(buffer.size());
+  } while (!s.ws.is_message_done());
+  Item item;
+  if (!kept) {
+    item.message.kind = WsMessage::Kind::too_large;
+    item.message.length = length;
+  } else {
+    item.message.kind = s.ws.got_text() ? WsMessage::Kind::text : WsMessage::Kind::binary;
+    item.message.payload = beast::buffers_to_string(buffer.data());
+  }
+  co_return item;
+}
+
 // Reads until the stream ends, handing every frame to next() in arrival order.
 awaitable<void> read_loop(std::shared_ptr<WebSocketClient::State> s) {
   WebSocketClient::State* raw = s.get();
@@ -200,21 +254,20 @@ awaitable<void> read_loop(std::shared_ptr<WebSocketClient::State> s) {
     }
     raw->deliver(Item{Item::Kind::message, std::move(m), {}});
   });
+  // The client enforces its own limit below, message by message, without ending the connection.
+  s->ws.read_message_max(0);
   for (;;) {
-    beast::flat_buffer buffer;
-    auto [ec, n] = co_await s->ws.async_read(buffer, nothrow);
-    s->deliver_ping({});
-    Item item;
-    if (ec == websocket::error::closed) {
-      item.kind = Item::Kind::end;
-    } else if (ec) {
-      item.kind = Item::Kind::failure;
-      item.error = ec == asio::error::eof ? "Connection reset without closing handshake" : s->cause(ec);
-    } else {
-      item.message.kind = s->ws.got_text() ? WsMessage::Kind::text : WsMessage::Kind::binary;
-      item.message.payload = beast::buffers_to_string(buffer.data());
-    }
+    Item item = co_await read_message(*s);
     bool last = item.kind != Item::Kind::message;
+    // Wait for room while others wait to be taken; a message alone always gets in.
+    const std::size_t size = item.message.payload.size();
+    bool closed = false;
+    while (!closed && s->queued_bytes.load() > 0 && s->queued_bytes.load() + size > kInboxBudget) {
+      auto [rec] = co_await s->room.async_receive(nothrow);
+      closed = static_cast<bool>(rec);
+    }
+    if (closed) break;
+    s->queued_bytes += size;
     auto [sec] = co_await s->inbox.async_send(beast::error_code(), std::move(item), nothrow);
     if (sec || last) break;
   }
@@ -302,13 +355,15 @@ WebSocketClient::~WebSocketClient() {
   asio::post(strand, [s = std::move(state_)] {
     s->watchdog.cancel();
     s->inbox.close();
+    s->room.close();
     s->drop();
   });
 }
 
 awaitable<Result<WebSocketClient>> WebSocketClient::connect(std::string url,
-                                                            std::optional<std::chrono::milliseconds> deadline) {
-  auto s = std::make_shared<State>(co_await asio::this_coro::executor);
+                                                            std::optional<std::chrono::milliseconds> deadline,
+                                                            std::size_t max_message) {
+  auto s = std::make_shared<State>(co_await asio::this_coro::executor, max_message);
   auto opened = co_await detail::run_on(s->strand, open_or_drop(s, std::move(url), deadline));
   if (!opened) co_return error(opened.error());
   asio::co_spawn(s->strand, read_loop(s), asio::detached);
@@ -323,6 +378,7 @@ awaitable<Result<std::optional<WsMessage>>> WebSocketClient::next() {
     ended_ = true;
     co_return std::optional<WsMessage>();
   }
+  state_->taken(item);
   switch (item.kind) {
     case Item::Kind::message:
       co_return std::optional<WsMessage>(std::move(item.message));

@@ -214,6 +214,70 @@ TEST_F(HttpClientTest, BodiesLargerThanEightMebibytesAreReadWhole) {
   EXPECT_EQ(value->get<std::string>().size(), 9u * 1024 * 1024);
 }
 
+TEST_F(HttpClientTest, BodiesOverTheLimitAreRefusedWhileTheyAreRead) {
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+  const std::size_t limit = kMaxReplyBytes;
+  auto chunked = [&](std::size_t total) {
+    std::string raw = head + "Transfer-Encoding: chunked\r\n\r\n";
+    const std::string piece(1 << 20, ' ');
+    for (std::size_t sent = 0; sent < total; sent += piece.size()) raw += "100000\r\n" + piece + "\r\n";
+    return raw + "0\r\n\r\n";
+  };
+  struct Case {
+    std::string name;
+    std::string raw;     // the whole answer; the connection closes after it
+    std::optional<std::size_t> length;  // of the body read whole; none: refused
+  };
+  const std::vector<Case> cases = {
+      // Refused from the head alone: only a few body bytes ever come.
+      {"declares 1 GB", head + "Content-Length: 1073741824\r\n\r\n[1,", std::nullopt},
+      {"declares the limit and one", head + "Content-Length: " + std::to_string(limit + 1) + "\r\n\r\n[", std::nullopt},
+      {"a chunk of 1 GB", head + "Transfer-Encoding: chunked\r\n\r\n40000000\r\n[1,", std::nullopt},
+      {"17 chunks of 1 MiB", chunked(17 << 20), std::nullopt},
+      {"17 MiB to the end of the connection", head + "\r\n" + std::string(17 << 20, ' '), std::nullopt},
+      {"16 chunks of 1 MiB", chunked(16 << 20), limit},
+      {"the limit, declared", head + "Content-Length: " + std::to_string(limit) + "\r\n\r\n" + std::string(limit, ' '),
+       limit},
+  };
+  sim().script("GET", "/api/v1/next", sim::Script::answer(sim::Reply::json({{"ok", true}})));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim().script("GET", "/api/v1/big", sim::Script::bytes(c.raw));
+    auto got = run([&]() -> awaitable<std::pair<Result<std::string>, Result<nlohmann::json>>> {
+      HttpClient client;
+      auto bytes = co_await client.get(url("/big"));
+      if (!bytes) co_return std::pair{Result<std::string>(Error{bytes.error()}), Result<nlohmann::json>(nullptr)};
+      auto body = co_await bytes->bytes();
+      auto json = co_await client.get(url("/big"));
+      if (!json) co_return std::pair{std::move(body), Result<nlohmann::json>(Error{json.error()})};
+      co_return std::pair{std::move(body), co_await json->json()};
+    }());
+    if (!c.length) {
+      ASSERT_FALSE(got.first);
+      EXPECT_EQ(got.first.error(), "request or response body error: reply body larger than 16 MiB");
+      ASSERT_FALSE(got.second);
+      EXPECT_EQ(got.second.error(), "error decoding response body: reply body larger than 16 MiB");
+    } else {
+      ASSERT_TRUE(got.first) << got.first.error();
+      EXPECT_EQ(got.first->size(), *c.length);
+    }
+    // The next request is answered as ever.
+    auto next = run(get_json(url("/next")));
+    ASSERT_TRUE(next) << next.error();
+  }
+  // A HEAD answer declares a length it never sends: nothing to refuse.
+  sim().script("HEAD", "/api/v1/head", sim::Script::bytes(head + "Content-Length: 1073741824\r\n\r\n"));
+  auto headed = run([&]() -> awaitable<Result<std::string>> {
+    HttpClient client;
+    HttpRequest request{Method::head, url("/head"), std::nullopt, std::nullopt};
+    auto response = co_await client.send(std::move(request));
+    if (!response) co_return Error{response.error()};
+    co_return co_await response->bytes();
+  }());
+  ASSERT_TRUE(headed) << headed.error();
+  EXPECT_EQ(*headed, "");
+}
+
 TEST_F(HttpClientTest, TextIsDecodedByItsCharset) {
   struct Case {
     std::string content_type, body, expected;

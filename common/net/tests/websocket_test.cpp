@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -204,6 +205,94 @@ TEST_F(WebSocketTest, RefusedUpgradesFailWithTheStatusAndNeverTheToken) {
     EXPECT_EQ(text.find("s3cr"), std::string::npos) << text;
     EXPECT_EQ(text.find("s3cr%26t"), std::string::npos) << text;
   }
+}
+
+TEST_F(WebSocketTest, MessagesOverTheLimitAreDroppedAndTheConnectionStays) {
+  struct Case {
+    std::string name;
+    std::string payload;
+    bool binary;
+    Kind kind;  // as reported
+  };
+  const std::size_t limit = kMaxMessageBytes;
+  const std::vector<Case> cases = {
+      {"text at the limit", std::string(limit, 'a'), false, Kind::text},
+      {"text one over", std::string(limit + 1, 'b'), false, Kind::too_large},
+      {"binary one over", std::string(limit + 1, 'c'), true, Kind::too_large},
+      {"16 MiB of [", std::string(16 << 20, '['), false, Kind::too_large},
+  };
+  auto seen = run(observe(sim().events_url(), [&] {
+    ASSERT_TRUE(sim().wait_until([&] { return sim().events_clients() == 1; }));
+    for (const Case& c : cases) {
+      if (c.binary) sim().push_binary(c.payload);
+      else sim().push_text(c.payload);
+      sim().push_text("after " + c.name);
+    }
+  }, 2 * cases.size()));
+  ASSERT_TRUE(seen) << seen.error();
+  ASSERT_EQ(seen->events.size(), 2 * cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const WsMessage& m = seen->events[2 * i];
+    EXPECT_EQ(m.kind, c.kind);
+    if (c.kind == Kind::too_large) {
+      EXPECT_EQ(m.length, c.payload.size());
+      EXPECT_EQ(m.payload, "");
+    } else {
+      EXPECT_EQ(m.payload, c.payload);
+    }
+    EXPECT_EQ(seen->events[2 * i + 1].payload, "after " + c.name);
+  }
+}
+
+// A peer that writes faster than the caller takes messages is held back once the
+// messages waiting for next() reach the budget; nothing is lost.
+TEST(WebSocketBudgetTest, ReadingPausesAtTheBudgetAndLosesNothing) {
+  namespace asio = boost::asio;
+  using tcp = asio::ip::tcp;
+  constexpr int kMessages = 48;
+  constexpr std::size_t kSize = 1 << 20;  // 48 MiB in all, 12 times the budget
+  asio::io_context peer_ioc;
+  tcp::acceptor acceptor(peer_ioc, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+  const auto port = acceptor.local_endpoint().port();
+  std::atomic<int> written{0};
+  std::thread peer([&] {
+    tcp::socket socket(peer_ioc);
+    acceptor.accept(socket);
+    boost::beast::websocket::stream<tcp::socket> ws(std::move(socket));
+    ws.accept();
+    boost::system::error_code ec;
+    for (int i = 0; i < kMessages && !ec; ++i) {
+      ws.write(asio::buffer(std::string(kSize, static_cast<char>('a' + i % 26))), ec);
+      if (!ec) ++written;
+    }
+    ws.close(boost::beast::websocket::close_code::normal, ec);
+  });
+
+  auto got = run([&]() -> awaitable<Result<std::pair<int, std::vector<std::string>>>> {
+    auto ws = co_await WebSocketClient::connect("ws://127.0.0.1:" + std::to_string(port) + "/events", 5s);
+    if (!ws) co_return Error{ws.error()};
+    // Nobody takes a message for a while: the reader runs on, up to the budget.
+    asio::steady_timer pause(co_await asio::this_coro::executor, 500ms);
+    co_await pause.async_wait(asio::use_awaitable);
+    const int while_paused = written.load();
+    std::vector<std::string> heads;
+    for (;;) {
+      auto item = co_await ws->next();
+      if (!item) co_return Error{item.error()};
+      if (!*item || (**item).kind == Kind::close) break;
+      if ((**item).payload.size() != kSize) co_return Error{"a message of " + std::to_string((**item).payload.size())};
+      heads.push_back((**item).payload.substr(0, 1));
+    }
+    co_return std::pair{while_paused, std::move(heads)};
+  }());
+  peer.join();
+  ASSERT_TRUE(got) << got.error();
+  // The budget, socket buffers and the message in hand; far from all 48.
+  EXPECT_LT(got->first, kMessages / 2);
+  ASSERT_EQ(got->second.size(), static_cast<std::size_t>(kMessages));
+  for (int i = 0; i < kMessages; ++i) EXPECT_EQ(got->second[i], std::string(1, static_cast<char>('a' + i % 26)));
 }
 
 TEST(WebSocketCloseTest, CloseGivesUpOnAPeerThatNeverAnswers) {

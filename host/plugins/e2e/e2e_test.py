@@ -36,8 +36,8 @@ window.call(arguments[0], arguments[1]).then((v) => done({ ok: v }), (e) => done
 
 
 
-class EchoServer:
-    """A WebSocket server that echoes text frames (RFC 6455, just enough)."""
+class LoopbackServer:
+    """Accepts connections on a free loopback port, each served by `_client` on a thread."""
 
     def __init__(self):
         self.sock = socket.socket()
@@ -53,6 +53,13 @@ class EchoServer:
             except OSError:
                 return
             threading.Thread(target=self._client, args=(conn,), daemon=True).start()
+
+    def close(self):
+        self.sock.close()
+
+
+class EchoServer(LoopbackServer):
+    """A WebSocket server that echoes text frames (RFC 6455, just enough)."""
 
     @staticmethod
     def _read(conn, n):
@@ -93,8 +100,32 @@ class EchoServer:
         finally:
             conn.close()
 
-    def close(self):
-        self.sock.close()
+
+class ReplyServer(LoopbackServer):
+    """Answers /bounded/small with a small JSON text and /bounded/huge with 1 GiB in
+    chunks of 1 MiB, until the client hangs up."""
+
+    huge_sent = 0
+
+    def _client(self, conn):
+        try:
+            head = b""
+            while b"\r\n\r\n" not in head:
+                head += conn.recv(1024)
+            if b" /bounded/huge " in head.split(b"\r\n")[0] + b" ":
+                conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n")
+                chunk = b"100000\r\n" + b" " * (1 << 20) + b"\r\n"
+                for _ in range(1024):
+                    conn.sendall(chunk)
+                    self.huge_sent += 1 << 20
+            else:
+                body = b'{"small":true}'
+                conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                             + str(len(body)).encode() + b"\r\nConnection: close\r\n\r\n" + body)
+        except (ConnectionError, OSError):
+            pass
+        finally:
+            conn.close()
 
 
 class PluginsE2E(unittest.TestCase):
@@ -260,6 +291,24 @@ class PluginsE2E(unittest.TestCase):
     def test_http_refuses_urls_outside_its_scope(self):
         self.assertEqual(self.page("plugins.http.fetch('http://127.0.0.1:9/x')"),
                          {"err": "URL not allowed by scope: http://127.0.0.1:9/x"})
+
+    def test_http_refuses_a_reply_over_the_limit_and_answers_the_next(self):
+        server = ReplyServer()
+        try:
+            def fetch(path):
+                rid = self.call("plugin:http|fetch", {"clientConfig": {
+                    "url": f"http://127.0.0.1:{server.port}/bounded/{path}", "method": "GET"}})
+                self.assertIn("ok", rid)
+                return self.call("plugin:http|fetch_send", {"rid": rid["ok"]})
+
+            self.assertEqual(fetch("huge"), {"err": "request or response body error: reply body larger than 16 MiB"})
+            self.assertLess(server.huge_sent, 64 << 20)  # the client hung up soon after the limit
+            head = fetch("small")
+            self.assertEqual(head["ok"]["status"], 200, head)
+            body = self.call("plugin:http|fetch_read_body", {"rid": head["ok"]["rid"]})
+            self.assertEqual(bytes(body["ok"]), b'{"small":true}')
+        finally:
+            server.close()
 
     def test_a_throwing_command_rejects_its_call_and_the_program_goes_on(self):
         url = "http://127.0.0.1:1/x"

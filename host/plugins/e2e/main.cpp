@@ -41,7 +41,8 @@ std::shared_ptr<const host::acl::Authority> authority() {
       "window|close", "window|start_dragging", "window|internal_toggle_maximize", "window|toggle_maximize",
       "window|hide", "window|outer_position", "event|listen", "event|unlisten", "event|emit", "event|emit_to",
       "webview|create_webview_window", "dialog|open", "dialog|message", "opener|open_url", "fs|exists",
-      "fs|read_text_file", "fs|mkdir", "fs|read_dir", "http|fetch", "notification|notify", "websocket|connect",
+      "fs|read_text_file", "fs|mkdir", "fs|read_dir", "http|fetch", "http|fetch_send", "http|fetch_read_body",
+      "notification|notify", "websocket|connect",
       "websocket|send", "tray|new"};
   for (const char* key : granted) g.allowed[std::string("plugin:") + key] = {grant({"main", "second"})};
   g.denied["plugin:window|hide"] = {grant({"main"})};
@@ -55,8 +56,9 @@ std::shared_ptr<const host::acl::Authority> authority() {
   host::acl::Scope urls;
   for (const char* u : {"mailto:*", "tel:*", "http://*", "https://*"}) urls.allow.push_back({{"url", u}});
   g.feature_scopes["opener"] = urls;
-  host::acl::Scope fetchable;  // a port nothing listens on
+  host::acl::Scope fetchable;  // a port nothing listens on, and the reply server
   fetchable.allow.push_back({{"url", "http://127.0.0.1:1/*"}});
+  fetchable.allow.push_back({{"url", "http://127.0.0.1:*/bounded/*"}});  // the tests' own reply server
   g.feature_scopes["http"] = fetchable;
   return std::make_shared<host::acl::Authority>(host::acl::PermissionCatalog{}, std::move(g));
 }

@@ -22,6 +22,9 @@ namespace net = korvo::net;
 constexpr std::string_view kChannelPrefix = "__CHANNEL__:";
 constexpr std::string_view kChannelEvent = "host://channel";
 constexpr auto kConnectTimeout = std::chrono::seconds(30);
+// A page's connection may carry larger messages than the service's event socket;
+// one over this ends the connection.
+constexpr std::size_t kPageMessageLimit = std::size_t{16} << 20;
 
 struct Connection {
   explicit Connection(net::WebSocketClient c) : client(std::move(c)) {}
@@ -75,6 +78,7 @@ json detail::ws_message_to_page(const net::WsMessage& m) {
     case net::WsMessage::Kind::close:
       if (!m.close) return {{"type", "Close"}, {"data", nullptr}};
       return {{"type", "Close"}, {"data", {{"code", m.close->code}, {"reason", m.close->reason}}}};
+    case net::WsMessage::Kind::too_large: break;  // never handed to a page: relay() ends the connection
   }
   return nullptr;
 }
@@ -123,6 +127,7 @@ Task<void> relay(AppHandle app, std::string label, json channel, std::uint64_t i
     auto item = co_await conn->client.next();
     if (!item || !*item) break;
     if ((*item)->kind == net::WsMessage::Kind::pong) continue;
+    if ((*item)->kind == net::WsMessage::Kind::too_large) break;  // as a message over the limit always has
     if (!app.get_window(label)) break;
     auto sent = app.emit_to(label, kChannelEvent, {{"id", channel}, {"message", detail::ws_message_to_page(**item)}});
     if (!sent) break;
@@ -133,7 +138,8 @@ Task<void> relay(AppHandle app, std::string label, json channel, std::uint64_t i
 }
 
 Task<void> connect(Invocation inv, std::string url, json channel, std::shared_ptr<Connections> all) {
-  auto client = co_await net::WebSocketClient::connect(url, std::chrono::duration_cast<std::chrono::milliseconds>(kConnectTimeout));
+  auto client = co_await net::WebSocketClient::connect(
+      url, std::chrono::duration_cast<std::chrono::milliseconds>(kConnectTimeout), kPageMessageLimit);
   if (!client) co_return inv.reject(client.error());
   auto conn = std::make_shared<Connection>(std::move(*client));
   const std::uint64_t id = all->add(conn);

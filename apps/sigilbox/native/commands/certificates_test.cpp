@@ -193,6 +193,53 @@ TEST_F(CommandReplies, BodiesThatAreNotJsonAreParseFailures) {
   }
 }
 
+TEST_F(CommandReplies, HostileRepliesFailWithTheParseTextAndTheNextCallIsAnswered) {
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+  const std::string mib(1 << 20, ' ');
+  std::string chunks = head + "Transfer-Encoding: chunked\r\n\r\n";
+  for (int i = 0; i < 17; ++i) chunks += "100000\r\n" + mib + "\r\n";
+  chunks += "0\r\n\r\n";
+  const std::string too_large = "error: Failed to parse response: request or response body error: reply body larger "
+                                "than 16 MiB";
+  const std::string not_json = "error: Failed to parse response: error decoding response body: parse error at ";
+  auto reply = [](std::string body) {
+    return sim::Script::answer(sim::Reply{200, {{"Content-Type", "application/json"}}, std::move(body)});
+  };
+  struct Case {
+    std::string name;
+    sim::Script script;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"declares 1 GB", sim::Script::bytes(head + "Content-Length: 1073741824\r\n\r\n[1,"), too_large},
+      {"one chunk of 1 GB", sim::Script::bytes(head + "Transfer-Encoding: chunked\r\n\r\n40000000\r\n[1,"),
+       too_large},
+      {"17 MiB in chunks", sim::Script::bytes(chunks), too_large},
+      {"17 MiB to the end of the connection",
+       sim::Script::bytes(head + "Connection: close\r\n\r\n[" + std::string(17 << 20, ' ') + "]"), too_large},
+      // The page's JSON.parse refuses a leading mark: the reply must not reach it.
+      {"byte-order mark", reply("\xEF\xBB\xBF{\"profiles\":[]}"),
+       not_json + "line 1, column 1: syntax error while parsing value - byte-order mark before the value; expected "
+                  "'[', '{', or a literal"},
+      {"a value, then NUL", reply(std::string("{\"profiles\":[]}\0{}", 18)),
+       not_json + "line 1, column 16: syntax error while parsing value - unexpected character U+0000 after the "
+                  "value; expected end of input"},
+      {"129 levels", reply(std::string(129, '[') + std::string(129, ']')),
+       not_json + "line 1, column 129: nesting deeper than 128 levels"},
+  };
+  answer("GET", "/getDuidList", 200, R"({"duidList":[]})");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    script("GET", "/getProfiles", c.script);
+    EXPECT_EQ(call("get_profiles"), c.error);
+    EXPECT_EQ(call("get_duid_list"), R"({"duidList":[]})");
+  }
+  // A reply of exactly the limit is still an answer.
+  const std::string largest = "\"" + std::string(korvo::net::kMaxReplyBytes - 2, 'x') + "\"";
+  script("GET", "/getProfiles", reply(largest));
+  EXPECT_EQ(call("get_profiles"), largest);
+}
+
 TEST_F(CommandReplies, ServiceDownGivesTheCommandsPrefix) {
   stop_service_keep_conn_json();
   struct Case {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "korvo/json/parse.h"
 #include "model/conn_settings.h"
 
 namespace sigilbox {
@@ -16,8 +17,9 @@ CommandTask forward(ServiceRequest request) {
   if (!response) co_return korvo::error(std::string(request.error_prefix) + response.error());
   auto body = co_await response->bytes();
   if (!body) co_return korvo::error("Failed to parse response: " + body.error());
-  if (auto parsed = korvo::net::parse_json_text(*body); !parsed) {
-    co_return korvo::error("Failed to parse response: error decoding response body: " + parsed.error());
+  // Checked by the reader's rules without building a value: the page gets the text.
+  if (auto checked = korvo::json::check(*body); !checked) {
+    co_return korvo::error("Failed to parse response: error decoding response body: " + checked.error());
   }
   co_return host::RawJson(std::move(body).value());
 }

@@ -1,5 +1,7 @@
 #include "model/service_event.h"
 
+#include "korvo/json/parse.h"
+
 namespace stowline {
 namespace {
 
@@ -33,11 +35,13 @@ json progress_payload(std::string process_id, const json* progress, const json* 
 }  // namespace
 
 std::optional<RelayedEvent> relay_event_for_text(std::string_view text) {
-  json message = json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (message.is_discarded()) {
+  // Read as every outside text is: nesting bounded, nothing after the value.
+  auto parsed = korvo::json::parse(text);
+  if (!parsed) {
     if (text.find(kServerLogMarker) == std::string_view::npos) return std::nullopt;
     return RelayedEvent{std::string(kServerLogEvent), json(std::string(text))};
   }
+  const json& message = *parsed;
   if (const json* id = member(&message, "processId"); id != nullptr && id->is_string()) {
     const json* payload = member(&message, "payload");
     return RelayedEvent{std::string(kProgressEvent),

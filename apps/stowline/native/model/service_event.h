@@ -21,7 +21,9 @@ struct RelayedEvent {
 };
 
 // The UI event for one text frame of the service, or nothing when the frame is dropped
-// (text that is neither JSON nor carries the log marker).
+// (text that is neither JSON nor carries the log marker). JSON is read by
+// korvo::json::parse: a text nested deeper than its limit, or with anything but
+// whitespace after its value, is not JSON here.
 //   {"processId": text, "payload": {"progress": n, "metrics": {"totalSteps": m}}}
 //     -> progress {max_progress: m|100, process_id, progress: n|0}
 //   {"starter": text, "progress": n, "maxProgress": m}

@@ -58,7 +58,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"before [SVR_LOG] [WARN] x", "server-log", R"("before [SVR_LOG] [WARN] x")"},
         Case{"hello", std::nullopt, ""},
         Case{"", std::nullopt, ""},
-        Case{"[svr_log] lower case", std::nullopt, ""}));
+        Case{"[svr_log] lower case", std::nullopt, ""},
+        // read as every outside text is: too deep, something after the value, a byte-order mark
+        Case{std::string(200, '[') + std::string(200, ']'), std::nullopt, ""},
+        Case{std::string(16 << 20, '['), std::nullopt, ""},
+        Case{std::string(200, '[') + "\"[SVR_LOG] x\"" + std::string(200, ']'), "server-log",
+             "\"" + std::string(200, '[') + "\\\"[SVR_LOG] x\\\"" + std::string(200, ']') + "\""},
+        Case{std::string("123\0", 4), std::nullopt, ""},
+        Case{"\xEF\xBB\xBF{\"processId\":\"p1\"}", std::nullopt, ""}));
 
 }  // namespace
 }  // namespace stowline

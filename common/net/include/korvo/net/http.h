@@ -45,6 +45,13 @@ struct HttpRequest {
   std::optional<std::chrono::milliseconds> timeout;  // whole exchange, body included; none by default
 };
 
+// The most a reply body may hold. Replies of the SDK service are far smaller (a
+// list of thousands of packages is well under 1 MiB); a body that declares or
+// reaches more is refused while it is read, and is never buffered past this.
+inline constexpr std::size_t kMaxReplyBytes = std::size_t{16} << 20;
+// The cause a reading member gives for such a body (after its kind and ": ").
+inline constexpr std::string_view kReplyTooLarge = "reply body larger than 16 MiB";
+
 // "404 Not Found"; "299 <unknown status code>" for a code without a standard phrase.
 std::string status_display(unsigned code);
 // 200 to 299, both included.
@@ -56,7 +63,8 @@ inline bool is_success_status(unsigned code) { return code >= 200 && code <= 299
 std::string decode_text(std::string_view bytes, std::string_view charset);
 
 // The answer of one request: status and headers are read, the body is read by
-// one of the reading members (call at most one of them, once).
+// one of the reading members (call at most one of them, once). A body over
+// kMaxReplyBytes fails each of them with their kind and kReplyTooLarge.
 class HttpResponse {
  public:
   struct Exchange;

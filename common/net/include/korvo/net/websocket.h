@@ -19,6 +19,13 @@
 // co_await expression (that compiler destroys such temporaries twice).
 //
 // Error texts never contain the URL (its query may carry a token).
+//
+// Bounds: a text or binary message longer than the connection's message limit
+// (kMaxMessageBytes unless connect() is given another) is read to its end and
+// dropped as it arrives, never held whole; next() reports it as Kind::too_large
+// with its length. Messages that have arrived and wait for next() hold at most
+// kInboxBudget bytes (and at least one message): past it the client stops
+// reading the socket until next() takes one.
 
 #include <chrono>
 #include <cstdint>
@@ -32,25 +39,34 @@
 
 namespace korvo::net {
 
+// The default message limit. The SDK service's event frames are progress records and
+// log lines of a few hundred bytes.
+inline constexpr std::size_t kMaxMessageBytes = std::size_t{1} << 20;
+// Payload bytes that may wait between the socket and next().
+inline constexpr std::size_t kInboxBudget = std::size_t{4} << 20;
+
 struct CloseFrame {
   std::uint16_t code = 0;  // 0: the frame carries no status code
   std::string reason;
 };
 
 struct WsMessage {
-  enum class Kind { text, binary, ping, pong, close };
+  enum class Kind { text, binary, ping, pong, close, too_large };
   Kind kind = Kind::text;
-  std::string payload;              // text, binary or control payload
+  std::string payload;              // text, binary or control payload; empty for too_large
   std::optional<CloseFrame> close;  // for Kind::close: the code and reason, none when empty
   std::optional<std::string> pong_error;  // for Kind::ping: why its Pong could not be sent
+  std::uint64_t length = 0;               // for Kind::too_large: the dropped message's length in bytes
 };
 
 class WebSocketClient {
  public:
   // Opens "ws://host:port/path?query": resolve, TCP connect and the opening
   // handshake, all within `deadline` when one is given. Adds no header of its own.
+  // `max_message`: the message limit (see Bounds above).
   static boost::asio::awaitable<Result<WebSocketClient>> connect(
-      std::string url, std::optional<std::chrono::milliseconds> deadline = std::nullopt);
+      std::string url, std::optional<std::chrono::milliseconds> deadline = std::nullopt,
+      std::size_t max_message = kMaxMessageBytes);
 
   WebSocketClient(WebSocketClient&&) noexcept;
   WebSocketClient& operator=(WebSocketClient&&) noexcept;
