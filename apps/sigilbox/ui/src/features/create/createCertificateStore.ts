@@ -6,6 +6,7 @@ import {
   creationStatusStore,
   profileListStateStore,
   profileListStore,
+  refreshProfileList,
   selectedProfileIdStore,
   CERTIFICATE_CREATED,
   CHANGE_MARKED_PROFILE_ID,
@@ -21,9 +22,10 @@ import {
   type KorvoCertificateRequest,
 } from './createNewCertificate';
 import {
+  errorText,
   InputError,
-  mergeDuids,
   normalizeProfileName,
+  refreshDuids,
   tickedDuids,
   validateAuthorName,
   validatePassword,
@@ -165,7 +167,10 @@ export async function refreshDuidList(): Promise<void> {
     return;
   }
   const list = Array.isArray(reply.duidList) ? reply.duidList.filter((d): d is string => typeof d === 'string') : [];
-  duidEntriesStore.set(mergeDuids(duidEntriesStore.get(), list));
+  // Merged into the entries and ticks as they stand now, when the answer arrives.
+  const refreshed = refreshDuids(duidEntriesStore.get(), tickedDuidIndexesStore.get(), list);
+  duidEntriesStore.set(refreshed.entries);
+  tickedDuidIndexesStore.set(refreshed.ticked);
 }
 
 const RESETTABLE: WritableAtom<unknown>[] = [
@@ -237,10 +242,13 @@ async function submit(): Promise<CreationSubmission> {
   const authorKeyPass = authorKeyPasswordStore.get();
   const version = korvoVersionStore.get();
   const privilege = privilegeLevelStore.get();
+  const nameRefusal = errorText('profileName', profileNameErrorStore.get());
 
   const checks: [boolean, string][] = [
     [kind === undefined, 'Certificate type is required'],
     [missing(profileName), 'Profile name is required'],
+    // Step 1's check again: the name may be taken since, by this window's last run.
+    [nameRefusal !== undefined, nameRefusal ?? ''],
     [authorImported && missing(authorKeyFilePath), 'Author key file is required'],
     [authorImported && missing(authorKeyPass), 'Author key Password is required'],
     [!authorImported && missing(authorName), 'Author name is required'],
@@ -290,6 +298,8 @@ async function submit(): Promise<CreationSubmission> {
       await createNewCertificate(CertificateKind.Brevane, request, authorImported, distributorImported);
     }
     createdProfileNameStore.set(common.profileName);
+    // The name is taken from now on: a second run must not write over this profile's keys.
+    refreshProfileList(common.profileName);
     creationStatusStore.set(CreationStatus.Success);
     await host().emitTo('main', CERTIFICATE_CREATED, { profileName: common.profileName });
     return { success: true };
