@@ -22,6 +22,7 @@ import {
   tickedDuidIndexesStore,
   validateKeyFile,
 } from './createCertificateStore';
+import { failureLines } from './CreationDialog';
 import { InputError, tickedDuids } from './validators';
 
 beforeEach(() => {
@@ -145,6 +146,7 @@ describe('submitCertificateCreation', () => {
     const taken = 'Profile name already exists. Please try with another profile name';
     expect(await submitCertificateCreation()).toEqual({ success: false, error: taken });
     expect(creationStatusStore.get()).toBe(CreationStatus.Failed);
+    expect(failureLines(CertificateKind.Brevane, creationFailureStore.get())).toContain(taken);
     expect(fake.calls.filter((c) => c.command !== 'validate_distribution_key_file')).toEqual([]);
   });
 

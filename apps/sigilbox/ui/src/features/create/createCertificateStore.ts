@@ -247,8 +247,6 @@ async function submit(): Promise<CreationSubmission> {
   const checks: [boolean, string][] = [
     [kind === undefined, 'Certificate type is required'],
     [missing(profileName), 'Profile name is required'],
-    // Step 1's check again: the name may be taken since, by this window's last run.
-    [nameRefusal !== undefined, nameRefusal ?? ''],
     [authorImported && missing(authorKeyFilePath), 'Author key file is required'],
     [authorImported && missing(authorKeyPass), 'Author key Password is required'],
     [!authorImported && missing(authorName), 'Author name is required'],
@@ -260,6 +258,9 @@ async function submit(): Promise<CreationSubmission> {
   ];
   const failed = checks.find(([bad]) => bad);
   if (failed) return fail(failed[1]);
+  // Step 1's check again: the name may be taken since, by this window's last run.
+  // Its text says why, as a service's refusal would, and is shown for both kinds.
+  if (nameRefusal !== undefined) return fail(nameRefusal, true);
 
   const common = {
     profileName: profileName ?? '',
