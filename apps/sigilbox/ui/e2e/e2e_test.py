@@ -422,6 +422,8 @@ class Creation(PageTest):
     def test_a_korvo_profile_created_listed_and_active(self):
         self.wait_rows([["demo-korvo", True], ["tv-release", False]])
         handle = self.open_creation_window()
+        # GTK's theme variant holds for the whole program: this window is dark too.
+        self.assertTrue(self.js("return matchMedia('(prefers-color-scheme: dark)').matches"))
         self.switch(self.s.main)
         self.shot("create-main-dimmed")
         self.switch(handle)
