@@ -130,4 +130,14 @@ korvo::Result<WindowConfig> window_config_from_options(const nlohmann::json& opt
   return w;
 }
 
+korvo::Result<std::string> window_address(const std::string& origin, const std::string& url) {
+  if (url.find("://") != std::string::npos) {
+    if (url.rfind(origin + "/", 0) != 0) return korvo::error("a window may only show the program's own pages");
+    return url;
+  }
+  // The index page opens as the root address, so a page's router starts on "/".
+  if (url == "index.html") return origin + "/";
+  return origin + (url.starts_with("/") ? "" : "/") + url;
+}
+
 }  // namespace host::detail

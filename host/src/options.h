@@ -14,4 +14,9 @@ korvo::Result<WindowConfig> window_config_from_options(const nlohmann::json& opt
 // Labels: non-empty; letters, digits, "-", "/", ":" and "_".
 bool valid_label(std::string_view label);
 
+// The address a window opens for its configured url: an application path below
+// `origin` ("index.html", the index page, is the root address "/"), or a full
+// address, which must be one of the program's own pages.
+korvo::Result<std::string> window_address(const std::string& origin, const std::string& url);
+
 }  // namespace host::detail

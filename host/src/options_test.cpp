@@ -76,4 +76,27 @@ TEST(WindowOptions, Refusals) {
   }
 }
 
+TEST(WindowAddress, ApplicationPathsAndOwnPages) {
+  const std::string origin = "korvo://localhost";
+  struct Case {
+    std::string url, address;
+  } cases[] = {
+      {"index.html", "korvo://localhost/"},
+      {"/index.html", "korvo://localhost/index.html"},
+      {"/create", "korvo://localhost/create"},
+      {"create", "korvo://localhost/create"},
+      {"korvo://localhost/create", "korvo://localhost/create"},
+  };
+  for (const auto& c : cases) {
+    auto a = host::detail::window_address(origin, c.url);
+    ASSERT_TRUE(a) << c.url << ": " << a.error();
+    EXPECT_EQ(*a, c.address) << c.url;
+  }
+  for (const char* foreign : {"https://example.com/", "korvo://localhost.example/x"}) {
+    auto a = host::detail::window_address(origin, foreign);
+    ASSERT_FALSE(a) << foreign;
+    EXPECT_EQ(a.error(), "a window may only show the program's own pages");
+  }
+}
+
 }  // namespace

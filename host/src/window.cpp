@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core.h"
+#include "options.h"
 
 namespace host::detail {
 
@@ -122,13 +123,9 @@ GdkPixbuf* icon_pixbuf(const Icon& icon) {
 
 korvo::Result<std::shared_ptr<WindowRef>> build_native_window(AppCore& core, WebKitWebContext* web_context,
                                                              const WindowConfig& c, const std::string& token) {
-  std::string uri;
-  if (c.url.find("://") != std::string::npos) {
-    if (c.url.rfind(core.origin + "/", 0) != 0) return korvo::error("a window may only show the program's own pages");
-    uri = c.url;
-  } else {
-    uri = core.origin + (c.url.starts_with("/") ? "" : "/") + c.url;
-  }
+  auto address = window_address(core.origin, c.url);
+  if (!address) return korvo::error(address.error());
+  const std::string& uri = *address;
   GtkWindow* parent = nullptr;
   if (c.parent) {
     auto p = core.find_window(*c.parent);
@@ -173,6 +170,11 @@ korvo::Result<std::shared_ptr<WindowRef>> build_native_window(AppCore& core, Web
     if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(win))) gtk_widget_set_visual(win, visual);
     gtk_widget_set_app_paintable(win, TRUE);
   }
+  // GTK has one theme variant per process: a window that asks for one sets it for
+  // every window and dialog, and the pages' prefers-color-scheme follows it.
+  if (c.theme)
+    g_object_set(gtk_settings_get_for_screen(gtk_widget_get_screen(win)), "gtk-application-prefer-dark-theme",
+                 *c.theme == "dark" ? TRUE : FALSE, nullptr);
   if (parent) {
     gtk_window_set_transient_for(gw, parent);
     gtk_window_set_destroy_with_parent(gw, TRUE);

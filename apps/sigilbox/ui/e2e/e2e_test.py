@@ -47,9 +47,10 @@ return [...document.querySelectorAll('[data-testid^="row-"]')].map((r) => [
 
 class SlowService:
     """Stands between the program and the service and holds the answers of the
-    certificate generation for `delay` seconds; counts the requests it passed."""
+    certificate generation for `delay` seconds and those of a profile's key details
+    for `details_delay` seconds; counts the requests it passed."""
 
-    def __init__(self, target_port, delay):
+    def __init__(self, target_port, delay, details_delay=0):
         self.requests = []
         outer = self
 
@@ -64,6 +65,8 @@ class SlowService:
                 outer.requests.append(self.path)
                 if "generate" in self.path:
                     time.sleep(delay)
+                if "getSelectedProfileCertificateInfos" in self.path:
+                    time.sleep(details_delay)
                 req = urllib.request.Request(f"http://127.0.0.1:{target_port}{self.path}", data=body,
                                              method=self.command, headers={"Content-Type": "application/json"})
                 try:
@@ -137,9 +140,10 @@ def unused_port():
         return sock.getsockname()[1]
 
 
-def open_session(service=True, slow_generation=None):
+def open_session(service=True, slow_generation=None, slow_details=0):
     """A sigilbox beside the demo service (shared session helper); with
-    `slow_generation` the program reaches the service through a SlowService.
+    `slow_generation` the program reaches the service through a SlowService
+    (which also holds key details for `slow_details` seconds).
     Without the service, its files name a port where nothing listens (the
     default port may be taken by another service on this machine)."""
     def make_driver(launcher, env):
@@ -154,7 +158,7 @@ def open_session(service=True, slow_generation=None):
             conn = os.path.join(env["HOME"], ".korvo-data", "server", "conn.json")
             with open(conn) as f:
                 record = json.load(f)
-            make_driver.slow = SlowService(record["port"], slow_generation)
+            make_driver.slow = SlowService(record["port"], slow_generation, slow_details)
             record["port"] = make_driver.slow.port
             with open(conn, "w") as f:
                 json.dump(record, f)
@@ -244,6 +248,27 @@ class PageTest(unittest.TestCase):
 
         session.wait_until(self.d, listed, timeout, lambda: f"rows {seen} never became {expected}")
 
+    def wait_names(self, expected, timeout=30):
+        """Waits until main lists exactly these profile names, whichever is active."""
+        seen = []
+
+        def listed(d):
+            seen[:] = [[name for name, _ in d.execute_script(ROWS)]]
+            return seen[0] == expected
+
+        session.wait_until(self.d, listed, timeout, lambda: f"rows {seen} never became {expected}")
+
+    def retype(self, selector, text):
+        """Replaces the text of a field as a person does: select all, then type."""
+        field = self.find(selector)
+        field.send_keys(Keys.CONTROL, "a")
+        field.send_keys(text)
+
+    def escape(self):
+        """Escape dismisses the creation dialog; the wizard stays."""
+        ActionChains(self.d).send_keys(Keys.ESCAPE).perform()
+        self.wait("return !document.querySelector('.dialog-popup')", "the dialog stayed")
+
     def service_profiles(self):
         data = self.s.invoke("get_profiles")["ok"]["data"]
         return [p["name"] for p in data["profiles"]], data["activeProfile"]
@@ -262,10 +287,16 @@ class PageTest(unittest.TestCase):
                   "the creation window did not show the wizard")
         return handle
 
+    def next_when_enabled(self):
+        """Next, once the step is complete (the name check waits for the window's profile list)."""
+        self.wait("return !document.evaluate(\"//button[normalize-space()='Next']\", document, null, 9, null)"
+                  ".singleNodeValue.disabled", "Next stayed disabled")
+        self.button("Next")
+
     def fill_profile_and_author(self, name, kind):
         self.type("#pname", name)
         self.click(f"[aria-label='{kind}']")
-        self.button("Next")
+        self.next_when_enabled()
         self.type("input[aria-label='Author name']", "Demo Author")
         self.type("input[aria-label='Password']", "Abcd1234")
         self.type("input[aria-label='Confirm PW']", "Abcd1234")
@@ -297,6 +328,13 @@ class PageTest(unittest.TestCase):
 
 
 class MainWindow(PageTest):
+    def test_0_opens_the_root_address_in_the_dark_theme(self):
+        # The host opens the configured "index.html" as the root address; the page rewrites nothing.
+        loaded = self.js("return performance.getEntriesByType('navigation')[0].name")
+        self.assertTrue(loaded.endswith("://localhost/"), loaded)
+        self.assertEqual(self.js("return location.pathname"), "/")
+        self.assertTrue(self.js("return matchMedia('(prefers-color-scheme: dark)').matches"))
+
     def test_a_profiles_listed_with_the_active_one_marked(self):
         self.wait_rows([["demo-korvo", True], ["tv-release", False]])
         self.wait_text("Verified By : Korvo Developer CA")
@@ -356,11 +394,36 @@ class MainWindow(PageTest):
         self.assertEqual(self.service_profiles(), (["demo-korvo"], "demo-korvo"))
         self.shot("main-deleted")
 
+    def test_f_a_refused_key_password_marks_the_field(self):
+        # A key store the service knows, with its password "demo-password".
+        key = os.path.join(self.s.tmp, ".korvo-data", "certificates", "demo-korvo", "author.p12")
+        os.makedirs(os.path.dirname(key), exist_ok=True)
+        open(key, "wb").close()
+        self.wait_rows([["demo-korvo", True]])
+        self.button("Add a distribution Key file")
+        self.choose_file("//button[normalize-space()='Browse']", key)
+        self.wait(f"return document.querySelector('input[aria-label=\"File Location\"]').value === {json.dumps(key)}",
+                  "the chosen file did not reach the dialog", timeout=20)
+        self.type("input[aria-label='Password']", "wrong-password")
+        self.button("Add")
+        self.wait_text("The password is incorrect. Please check your password and try again.")
+        # 28 pixels high, its error line 2 pixels below.
+        height, gap = self.js("""
+          const field = document.querySelector('input[aria-label="Password"]').getBoundingClientRect();
+          const line = [...document.querySelectorAll('span')]
+              .find((s) => s.textContent.startsWith('The password is incorrect')).getBoundingClientRect();
+          return [field.height, line.top - field.bottom];""")
+        self.assertEqual((height, gap), (28, 2))
+        self.shot("main-add-key-wrong-password")
+        self.button("Cancel")
+
 
 class Creation(PageTest):
     def test_a_korvo_profile_created_listed_and_active(self):
         self.wait_rows([["demo-korvo", True], ["tv-release", False]])
         handle = self.open_creation_window()
+        # GTK's theme variant holds for the whole program: this window is dark too.
+        self.assertTrue(self.js("return matchMedia('(prefers-color-scheme: dark)').matches"))
         self.switch(self.s.main)
         self.shot("create-main-dimmed")
         self.switch(handle)
@@ -418,6 +481,9 @@ class KeyFileCheck(PageTest):
         self.click("[aria-label='Korvo']")
         self.button("Next")
         self.button("Import an existing author key file")
+        # The path field can be focused and selected but not typed into.
+        self.assertEqual(self.js("const f = document.querySelector('input[aria-label=\"File Location\"]');"
+                                 "return [f.readOnly, f.disabled]"), [True, False])
         self.choose_file("//button[normalize-space()='Browse']", key)
         self.type("input[aria-label='Key file password']", "demo-wrong")
         self.wait_text("The password is incorrect. Please check your password and try again.")
@@ -433,7 +499,7 @@ class KeyFileCheck(PageTest):
 
 
 class SlowCreation(PageTest):
-    session = {"slow_generation": 4}
+    session = {"slow_generation": 4, "slow_details": 1.5}
 
     def test_a_second_create_while_one_runs_does_nothing(self):
         self.wait_rows([["demo-korvo", True], ["tv-release", False]])
@@ -479,6 +545,70 @@ class SlowCreation(PageTest):
         self.assertEqual(self.service_profiles()[1], "demo-korvo")
         self.switch(handle)
         self.close_creation_window("[aria-label='Close']", handle)
+
+
+    def created_and_dismissed(self, name):
+        """A Korvo profile created in a new creation window, whose result Escape dismisses."""
+        handle = self.open_creation_window()
+        self.fill_profile_and_author(name, "Korvo")
+        self.button("Create")
+        self.wait_text("The new certificate profile has been successfully created")
+        self.escape()
+        return handle
+
+    def test_c_quick_clicks_on_two_rows_show_the_second_rows_details(self):
+        # Neither row has its details yet: both loads run at once, the first one answers first.
+        self.wait_rows([["demo-korvo", True], ["slow one", False], ["slow brevane", False]])
+        self.wait("return !document.querySelector('[data-testid=details-veil]')", "the first details stayed veiled")
+        self.click("[data-testid='row-slow one']")
+        self.click("[data-testid='row-slow brevane']")
+        self.wait("return !document.querySelector('[data-testid=details-veil]')", "the details stayed veiled")
+        panel = "return document.querySelector('[data-testid=\"panel-Author Certificate\"]').innerText"
+        self.wait(panel + ".includes('Verified By : Brevane Author CA')", "the second row's details never showed")
+        self.assertIn("slow brevane", self.js(panel))
+        self.shot("main-quick-clicks-second-row")
+
+    def test_d_escape_then_create_shows_the_waiting_view(self):
+        handle = self.created_and_dismissed("esc first")
+        # The first profile's name is taken now: the second run gets another one.
+        self.button("Previous")
+        self.button("Previous")
+        self.retype("#pname", "esc second")
+        self.button("Next")
+        self.button("Next")
+        self.wait_text("Distributor details")
+        self.button("Create")
+        self.wait_text("Creating an author certificate", timeout=3)
+        self.assertFalse(self.js("return [...document.querySelectorAll('button')].some((b) => b.textContent === 'OK')"))
+        self.assertNotIn("could not be created", self.js("return document.body.innerText"))
+        self.shot("create-second-run-waiting")
+        self.wait_text("The new certificate profile has been successfully created")
+        self.finish(handle)
+        self.wait_names(["demo-korvo", "slow one", "slow brevane", "esc first", "esc second"])
+
+    def test_e_a_second_create_after_a_success_leaves_the_first_profile_as_it_was(self):
+        handle = self.created_and_dismissed("dup")
+        made = self.s.invoke("get_selected_profile_certificate_infos", {"profileName": "dup"})["ok"]
+        self.assertEqual(made["authorCertInfo"]["commonName"], "Demo Author")
+        sent = len(self.s.slow.requests)
+        # Other author details, the same name: Create is refused before anything is sent.
+        self.button("Previous")
+        self.retype("input[aria-label='Author name']", "Other Author")
+        self.retype("input[aria-label='Password']", "Other1234")
+        self.retype("input[aria-label='Confirm PW']", "Other1234")
+        self.button("Next")
+        self.button("Create")
+        self.wait_text("Profile name already exists. Please try with another profile name")
+        self.shot("create-second-run-refused")
+        writes = [r for r in self.s.slow.requests[sent:] if "generate" in r or "select" in r or "addProfile" in r]
+        self.assertEqual(writes, [])
+        after = self.s.invoke("get_selected_profile_certificate_infos", {"profileName": "dup"})["ok"]
+        self.assertEqual(after["authorCertInfo"], made["authorCertInfo"])
+        key = made["authorCertInfo"]["keyFileLocation"]
+        opened = self.s.invoke("get_certificate_infos", {"certPath": key, "pass": "Abcd1234"})["ok"]
+        self.assertEqual(opened["status"], "success", opened)
+        self.finish(handle)
+        self.wait_names(["demo-korvo", "slow one", "slow brevane", "esc first", "esc second", "dup"])
 
 
 class ServerDown(PageTest):

@@ -47,8 +47,6 @@ async function boot(): Promise<void> {
     console.error('Failed to listen to the creation window:', error);
   }
   window.addEventListener('beforeunload', () => unlisten.forEach((f) => f()));
-  // The window may open the page by its file name; the page itself is route "/".
-  if (window.location.pathname === '/index.html') window.history.replaceState(null, '', '/');
   await styleSheetsApplied();
   const router = makeRouter();
   createRoot(document.getElementById('root')!).render(

@@ -1,5 +1,5 @@
-// One function per certificate command. None of them throws: a refused call
-// becomes an "error" reply with the function's own text.
+// One function per certificate command. None of them throws: a refused call,
+// or an answer that is no object, becomes an "error" reply with the function's own text.
 import { host } from './host';
 import { isReply, type ServiceReply } from './types';
 
@@ -17,6 +17,15 @@ function fallback(error: unknown, text: string, extra?: Record<string, unknown>)
   return reply;
 }
 
+/**
+ * The command's answer as a reply. An answer that is no object (the service may
+ * answer anything) carries no status and so could pass for a success: it counts
+ * as a failure with the function's own text.
+ */
+function asReply(answer: unknown, text: string, extra?: Record<string, unknown>): ServiceReply {
+  return isReply(answer) ? answer : fallback(undefined, text, extra);
+}
+
 async function call(
   command: string,
   args: Record<string, unknown>,
@@ -24,9 +33,7 @@ async function call(
   extra?: Record<string, unknown>,
 ): Promise<ServiceReply> {
   try {
-    const reply = await host().invoke(command, args);
-    // A reply that is no object (the service may answer anything) carries no status.
-    return isReply(reply) ? reply : { value: reply };
+    return asReply(await host().invoke(command, args), failureText, extra);
   } catch (error) {
     return fallback(error, failureText, extra);
   }
@@ -98,7 +105,7 @@ export const certificateApi = {
     try {
       const reply = await host().invoke('generate_korvo_cert', { ...args });
       console.log('Korvo certificate API response:', reply);
-      return isReply(reply) ? reply : { value: reply };
+      return asReply(reply, 'Failed to generate Korvo certificate');
     } catch (error) {
       console.error('Error calling Korvo certificate API:', error);
       return fallback(error, 'Failed to generate Korvo certificate');
@@ -131,7 +138,7 @@ export const certificateApi = {
       console.error('Error calling Brevane certificate API:', error);
       return fallback(error, 'Failed to generate Brevane certificate');
     }
-    const r: ServiceReply = isReply(reply) ? reply : {};
+    const r = asReply(reply, 'Failed to generate Brevane certificate');
     const kept: ServiceReply = {
       status: r.status,
       message: r.message,

@@ -90,8 +90,14 @@ export async function deleteProfileById(id: string): Promise<void> {
   }
 }
 
+// Numbers the details loads: only the latest one answers for the panels, so a
+// slower load of a row clicked earlier neither lowers the flag nor shows its result.
+let detailsLoads = 0;
+
 export async function loadProfileDetails(id: string | undefined): Promise<void> {
   if (id === undefined) return;
+  const mine = ++detailsLoads;
+  const latest = () => mine === detailsLoads;
   isDetailsLoadingStore.set(true);
   try {
     const profile = findProfile(id);
@@ -100,16 +106,14 @@ export async function loadProfileDetails(id: string | undefined): Promise<void> 
       return;
     }
     const loaded = await certificateService.getCertificateDetails(profile);
-    const list = profileListStore.get();
-    const at = list.findIndex((p) => p.id === id);
-    if (at >= 0) list[at] = loaded;
-    publish(list);
+    // A new list object, so that every screen reading the list sees the details.
+    if (latest()) publish(profileListStore.get().map((p) => (p.id === id ? loaded : p)));
   } catch (error) {
     console.error('Failed to get certificate details:', error);
-    errorMessageStore.set(toDisplayError(error, 'Failed to get certificate details'));
+    if (latest()) errorMessageStore.set(toDisplayError(error, 'Failed to get certificate details'));
     throw error;
   } finally {
-    isDetailsLoadingStore.set(false);
+    if (latest()) isDetailsLoadingStore.set(false);
   }
 }
 

@@ -49,6 +49,7 @@ export function CreateCertificateWizard({ onCompleted }: { onCompleted: () => vo
   const [step, setStep] = useState(1);
   const [duidOption, setDuidOption] = useState<1 | 2>(1);
   const [dialogOpen, setDialogOpen] = useState(false);
+  const [run, setRun] = useState(0);
   const authorTab = useStore(authorTabStore);
   const distributorTab = useStore(distributorTabStore);
   const kind = useStore(certificateKindStore);
@@ -62,6 +63,7 @@ export function CreateCertificateWizard({ onCompleted }: { onCompleted: () => vo
   const create = () => {
     // One creation at a time: a press while one runs (its dialog dismissed) does nothing.
     if (running || isSubmissionRunning()) return;
+    setRun((r) => r + 1);
     creationStatusStore.set(CreationStatus.Ongoing);
     submitCertificateCreation().then((r) =>
       r.success ? console.log('Certificate create success') : console.error(r.error),
@@ -107,6 +109,7 @@ export function CreateCertificateWizard({ onCompleted }: { onCompleted: () => vo
       <CreationDialog
         certType={kind ?? CertificateKind.Korvo}
         profileName={profileName ?? ''}
+        run={run}
         isOpen={dialogOpen}
         onChangeOpenState={setDialogOpen}
         onFinished={() => {

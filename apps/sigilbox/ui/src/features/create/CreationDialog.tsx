@@ -68,46 +68,47 @@ function FailureLines({
   );
 }
 
+/**
+ * `run` numbers the creations: each Create starts a new one, and the dialog shows
+ * the result only of the run whose waiting view has ended. So every opening for a
+ * new run starts in its waiting view, whatever the last run ended with.
+ */
 export function CreationDialog({
   certType,
   profileName,
+  run,
   isOpen,
   onChangeOpenState,
   onFinished,
 }: {
   certType: CertificateKind | undefined;
   profileName: string;
+  run: number;
   isOpen: boolean;
   onChangeOpenState: (open: boolean) => void;
   onFinished: () => void;
 }) {
-  const [isCreating, setIsCreating] = useState(true);
+  const [endedRun, setEndedRun] = useState<number | undefined>(undefined);
   const [isNewActive, setIsNewActive] = useState(true);
+  const isCreating = endedRun !== run;
   const brevane = certType === CertificateKind.Brevane;
-  const onComplete = useCallback(() => setIsCreating(false), []);
+  const onComplete = useCallback(() => setEndedRun(run), [run]);
 
   const press = () => {
-    const inResult = !isCreating;
     onChangeOpenState(false);
     sendChangeMarkedProfile(isNewActive);
-    if (inResult) onFinished();
-    setIsCreating(true);
-  };
-
-  const openChange = (open: boolean) => {
-    // Escape closes the dialog only; the next opening starts in the waiting view again.
-    if (!open) setIsCreating(true);
-    onChangeOpenState(open);
+    if (!isCreating) onFinished();
   };
 
   let body;
   if (isCreating) {
+    // Keyed by the run: a new run's clock starts afresh and times only that run.
     body = brevane ? (
-      <BrevaneCountdownView onComplete={onComplete} />
+      <BrevaneCountdownView key={run} onComplete={onComplete} />
     ) : (
       <div className="flex flex-col gap-3">
         <span className="text-[12px] text-[#DFE1E5]">Creating an author certificate</span>
-        <TimedProgressBar onComplete={onComplete} />
+        <TimedProgressBar key={run} onComplete={onComplete} />
       </div>
     );
   } else {
@@ -131,7 +132,7 @@ export function CreationDialog({
   ) : undefined;
 
   return (
-    <DialogFrame open={isOpen} onOpenChange={openChange} width={300} title="Creating Certificate" footer={footer}>
+    <DialogFrame open={isOpen} onOpenChange={onChangeOpenState} width={300} title="Creating Certificate" footer={footer}>
       <div className="px-3 pb-3">{body}</div>
     </DialogFrame>
   );

@@ -13,13 +13,17 @@ import {
   certificateKindStore,
   changeMarkedPayload,
   creationFailureStore,
+  duidEntriesStore,
   profileNameErrorStore,
+  refreshDuidList,
   resetCreateForm,
   setProfileNameInput,
   submitCertificateCreation,
+  tickedDuidIndexesStore,
   validateKeyFile,
 } from './createCertificateStore';
-import { InputError } from './validators';
+import { failureLines } from './CreationDialog';
+import { InputError, tickedDuids } from './validators';
 
 beforeEach(() => {
   vi.spyOn(console, 'log').mockImplementation(() => {});
@@ -78,6 +82,13 @@ test('the typed name is validated folded and refused when the list could not be 
 });
 
 describe('submitCertificateCreation', () => {
+  const korvoCreatingHost = () =>
+    installFakeHost({
+      select_korvo_distributor: () => success({ certificateLocation: '/d', pwdLocation: '/dp' }),
+      generate_korvo_cert: () => success({ certificateLocation: '/a', pwdLocation: '/ap' }),
+      add_profile: () => success(),
+    });
+
   function fillKorvo() {
     certificateKindStore.set(CertificateKind.Korvo);
     setProfileNameInput('  new   one ');
@@ -86,11 +97,7 @@ describe('submitCertificateCreation', () => {
   }
 
   test('success marks the status and tells "main" the folded name', async () => {
-    const fake = installFakeHost({
-      select_korvo_distributor: () => success({ certificateLocation: '/d', pwdLocation: '/dp' }),
-      generate_korvo_cert: () => success({ certificateLocation: '/a', pwdLocation: '/ap' }),
-      add_profile: () => success(),
-    });
+    const fake = korvoCreatingHost();
     fillKorvo();
     expect(await submitCertificateCreation()).toEqual({ success: true });
     expect(creationStatusStore.get()).toBe(CreationStatus.Success);
@@ -127,6 +134,19 @@ describe('submitCertificateCreation', () => {
     spoil();
     expect(await submitCertificateCreation()).toEqual({ success: false, error: text });
     expect(creationStatusStore.get()).toBe(CreationStatus.Failed);
+    expect(fake.calls.filter((c) => c.command !== 'validate_distribution_key_file')).toEqual([]);
+  });
+
+  test('after a success the name is taken: a second run is refused and sends nothing', async () => {
+    const fake = korvoCreatingHost();
+    fillKorvo();
+    expect(await submitCertificateCreation()).toEqual({ success: true });
+    expect(profileNameErrorStore.get()).toBe(InputError.NameAlreadyExists);
+    fake.calls.length = 0;
+    const taken = 'Profile name already exists. Please try with another profile name';
+    expect(await submitCertificateCreation()).toEqual({ success: false, error: taken });
+    expect(creationStatusStore.get()).toBe(CreationStatus.Failed);
+    expect(failureLines(CertificateKind.Brevane, creationFailureStore.get())).toContain(taken);
     expect(fake.calls.filter((c) => c.command !== 'validate_distribution_key_file')).toEqual([]);
   });
 
@@ -180,4 +200,13 @@ describe('which profile "main" marks at the end', () => {
     creationStatusStore.set(CreationStatus.Failed);
     expect(changeMarkedPayload(true)).toEqual({ shouldRevert: true });
   });
+});
+
+test('a DUID refresh keeps the ticked DUIDs ticked', async () => {
+  installFakeHost({ get_duid_list: () => success({ duidList: ['S1'] }) });
+  duidEntriesStore.set(['', '', 'C']);
+  tickedDuidIndexesStore.set([2]);
+  await refreshDuidList();
+  expect(duidEntriesStore.get()).toEqual(['', 'C', 'S1']);
+  expect(tickedDuids(duidEntriesStore.get(), tickedDuidIndexesStore.get())).toEqual(['C']);
 });

@@ -6,6 +6,7 @@ import {
   creationStatusStore,
   profileListStateStore,
   profileListStore,
+  refreshProfileList,
   selectedProfileIdStore,
   CERTIFICATE_CREATED,
   CHANGE_MARKED_PROFILE_ID,
@@ -21,9 +22,10 @@ import {
   type KorvoCertificateRequest,
 } from './createNewCertificate';
 import {
+  errorText,
   InputError,
-  mergeDuids,
   normalizeProfileName,
+  refreshDuids,
   tickedDuids,
   validateAuthorName,
   validatePassword,
@@ -165,7 +167,10 @@ export async function refreshDuidList(): Promise<void> {
     return;
   }
   const list = Array.isArray(reply.duidList) ? reply.duidList.filter((d): d is string => typeof d === 'string') : [];
-  duidEntriesStore.set(mergeDuids(duidEntriesStore.get(), list));
+  // Merged into the entries and ticks as they stand now, when the answer arrives.
+  const refreshed = refreshDuids(duidEntriesStore.get(), tickedDuidIndexesStore.get(), list);
+  duidEntriesStore.set(refreshed.entries);
+  tickedDuidIndexesStore.set(refreshed.ticked);
 }
 
 const RESETTABLE: WritableAtom<unknown>[] = [
@@ -237,6 +242,7 @@ async function submit(): Promise<CreationSubmission> {
   const authorKeyPass = authorKeyPasswordStore.get();
   const version = korvoVersionStore.get();
   const privilege = privilegeLevelStore.get();
+  const nameRefusal = errorText('profileName', profileNameErrorStore.get());
 
   const checks: [boolean, string][] = [
     [kind === undefined, 'Certificate type is required'],
@@ -252,6 +258,9 @@ async function submit(): Promise<CreationSubmission> {
   ];
   const failed = checks.find(([bad]) => bad);
   if (failed) return fail(failed[1]);
+  // Step 1's check again: the name may be taken since, by this window's last run.
+  // Its text says why, as a service's refusal would, and is shown for both kinds.
+  if (nameRefusal !== undefined) return fail(nameRefusal, true);
 
   const common = {
     profileName: profileName ?? '',
@@ -290,6 +299,8 @@ async function submit(): Promise<CreationSubmission> {
       await createNewCertificate(CertificateKind.Brevane, request, authorImported, distributorImported);
     }
     createdProfileNameStore.set(common.profileName);
+    // The name is taken from now on: a second run must not write over this profile's keys.
+    refreshProfileList(common.profileName);
     creationStatusStore.set(CreationStatus.Success);
     await host().emitTo('main', CERTIFICATE_CREATED, { profileName: common.profileName });
     return { success: true };

@@ -5,6 +5,7 @@ import {
   isStepComplete,
   mergeDuids,
   normalizeProfileName,
+  refreshDuids,
   tickedDuids,
   validateAuthorName,
   validatePassword,
@@ -40,6 +41,18 @@ describe('validateProfileName', () => {
     ['..\\up', 'loaded', InputError.UnsafeName],
     ['tab\tname', 'loaded', InputError.UnsafeName],
     ['nul\u0000', 'loaded', InputError.UnsafeName],
+    ['.', 'loaded', InputError.UnsafeName],
+    ['..', 'loaded', InputError.UnsafeName],
+    ['name.', 'loaded', InputError.UnsafeName],
+    ['name ', 'loaded', InputError.UnsafeName],
+    ...[':', '*', '?', '"', '<', '>', '|'].map((c) => [`a${c}b`, 'loaded', InputError.UnsafeName] as const),
+    ...['CON', 'prn', 'Aux', 'nul', 'COM1', 'com9', 'LPT1', 'lpt9', 'nul.p12'].map(
+      (n) => [n, 'loaded', InputError.UnsafeName] as const,
+    ),
+    ['com0', 'loaded', InputError.NoError],
+    ['console', 'loaded', InputError.NoError],
+    ['.hidden', 'loaded', InputError.NoError],
+    ['v1.2', 'loaded', InputError.NoError],
     ['new-profile', 'failed', InputError.ProfileListUnavailable],
     ['korvo', 'failed', InputError.ReservedWordUsed],
     ['new-profile', 'loading', InputError.UndefinedValue],
@@ -156,3 +169,19 @@ test.each([
 ])('mergeDuids(%j, %j) = %j', (entries, fromService, expected) =>
   expect(mergeDuids(entries, fromService)).toEqual(expected),
 );
+
+describe('refreshDuids: the ticked texts after a refresh are those before it', () => {
+  test.each([
+    ['folded empties move a tick', ['', '', 'C'], [2], ['S1'], ['', 'C', 'S1'], [1]],
+    ['ticking order kept', ['A', 'B'], [1, 0], ['C'], ['A', 'B', 'C'], [1, 0]],
+    ['two ticked repeats become one tick', ['A', 'x', 'A'], [2, 0], [], ['A', 'x'], [0]],
+    ['a ticked empty entry stays a ticked empty entry', ['', 'B', ''], [2], ['B'], ['', 'B'], [0]],
+    ['nothing ticked', ['A'], [], ['A', 'B'], ['A', 'B'], []],
+    ['a tick past the end is dropped', ['A'], [4], ['B'], ['A', 'B'], []],
+  ])('%s', (_, entries, ticked, fromService, newEntries, newTicked) => {
+    const refreshed = refreshDuids(entries, ticked, fromService);
+    expect(refreshed).toEqual({ entries: newEntries, ticked: newTicked });
+    const texts = (e: string[], t: number[]) => [...new Set(tickedDuids(e, t))];
+    expect(texts(refreshed.entries, refreshed.ticked)).toEqual(texts(entries, ticked));
+  });
+});

@@ -65,8 +65,17 @@ export function normalizeProfileName(text: string): string {
   return text.trim().replace(/\s{2,}/g, ' ');
 }
 
-// Separators of either platform and control characters would change what file the name makes.
-const UNSAFE = /[/\\\u0000-\u001f\u007f-\u009f]/;
+// The service makes a folder of the name. Separators and control characters would
+// change which folder; the characters, endings and device names that the file
+// systems of its platforms refuse would make none ("." and ".." end with a dot).
+const UNSAFE_CHARACTER = /[/\\:*?"<>|\u0000-\u001f\u007f-\u009f]/;
+const UNSAFE_ENDING = /[. ]$/;
+// A device name, alone or followed by an extension ("nul.p12").
+const DEVICE_NAME = /^(con|prn|aux|nul|com[1-9]|lpt[1-9])(\..*)?$/i;
+
+function isUnsafeName(name: string): boolean {
+  return UNSAFE_CHARACTER.test(name) || UNSAFE_ENDING.test(name) || DEVICE_NAME.test(name);
+}
 
 function firstChecks(name: string | undefined): InputError | undefined {
   if (name === undefined) return InputError.UndefinedValue;
@@ -84,7 +93,7 @@ export function validateProfileName(
   const first = firstChecks(name);
   if (first !== undefined) return first;
   const n = name as string;
-  if (UNSAFE.test(n)) return InputError.UnsafeName;
+  if (isUnsafeName(n)) return InputError.UnsafeName;
   if (listState === 'failed') return InputError.ProfileListUnavailable;
   if (listState === 'loading') return InputError.UndefinedValue;
   const lower = n.toLowerCase();
@@ -161,6 +170,22 @@ export function tickedDuids(entries: readonly string[], ticked: readonly number[
 /** The entries followed by the service's list, every later repeat removed. */
 export function mergeDuids(entries: readonly string[], fromService: readonly string[]): string[] {
   return [...new Set([...entries, ...fromService])];
+}
+
+/**
+ * A refresh: the entries merged with the service's list, and the ticks moved with
+ * their texts (in ticking order, one tick per text), so the same DUIDs stay ticked.
+ */
+export function refreshDuids(
+  entries: readonly string[],
+  ticked: readonly number[],
+  fromService: readonly string[],
+): { entries: string[]; ticked: number[] } {
+  const merged = mergeDuids(entries, fromService);
+  const moved = ticked
+    .filter((i) => i >= 0 && i < entries.length)
+    .map((i) => merged.indexOf(entries[i] as string));
+  return { entries: merged, ticked: [...new Set(moved)] };
 }
 
 export const MAX_DUID_ENTRIES = 10;

@@ -4,7 +4,8 @@ import { certificateFilter, selectFile } from '../../components/selectFile';
 import { addDistributionKeyToProfile } from '../../lib/certificateStore';
 import { keyFileFailure, WRONG_PASSWORD_TEXT, type KeyFileFailure } from '../../lib/passwordErrors';
 
-const field = 'h-8 rounded-[4px] border px-2 py-1.5 text-[12px] outline-none';
+// Without a height: 32 px, or 28 px while the password is marked wrong.
+const field = 'rounded-[4px] border px-2 py-1.5 text-[12px] outline-none';
 
 export function AddDistributionKeyDialog({
   title,
@@ -72,7 +73,7 @@ export function AddDistributionKeyDialog({
             aria-label="File Location"
             value={fileLocation ?? ''}
             placeholder="Select distribution key file (.p12,.pfx)"
-            className={`${field} min-w-0 flex-1 border-[#505863] ${
+            className={`${field} h-8 min-w-0 flex-1 border-[#505863] ${
               fileLocation ? 'bg-[#393E4480] text-[#989AA0] opacity-50' : 'bg-[#393E44] text-[#DFE1E5]'
             }`}
           />
@@ -85,23 +86,25 @@ export function AddDistributionKeyDialog({
           </button>
         </div>
         <label className="text-[12px] text-[#DFE1E5]">Password</label>
-        <input
-          type="password"
-          aria-label="Password"
-          value={password}
-          placeholder="Enter password"
-          onChange={(e) => {
-            setPassword(e.target.value);
-            if (failure) setFailure(null);
-          }}
-          className={
-            passwordWrong
-              ? `${field} h-7 border-[#F65357] bg-transparent text-[#DFE1E5] focus:outline-none`
-              : `${field} border-[#505863] bg-[#393E44] text-[#DFE1E5]`
-          }
-        />
-        {passwordWrong && <span className="mt-0.5 text-[10px] text-[#F65357]">{WRONG_PASSWORD_TEXT}</span>}
-        {failure?.kind === 'other' && <span className="mt-0.5 text-[10px] text-[#F65357]">{failure.message}</span>}
+        <div className="flex flex-col">
+          <input
+            type="password"
+            aria-label="Password"
+            value={password}
+            placeholder="Enter password"
+            onChange={(e) => {
+              setPassword(e.target.value);
+              if (failure) setFailure(null);
+            }}
+            className={
+              passwordWrong
+                ? `${field} h-7 border-[#F65357] bg-transparent text-[#DFE1E5] focus:outline-none`
+                : `${field} h-8 border-[#505863] bg-[#393E44] text-[#DFE1E5]`
+            }
+          />
+          {passwordWrong && <span className="mt-0.5 text-[10px] text-[#F65357]">{WRONG_PASSWORD_TEXT}</span>}
+          {failure?.kind === 'other' && <span className="mt-0.5 text-[10px] text-[#F65357]">{failure.message}</span>}
+        </div>
       </div>
     </DialogFrame>
   );

@@ -14,7 +14,7 @@ export function BrowseField({
 }) {
   return (
     <div className="flex gap-2">
-      <FormTextField label={label} placeholder={placeholder} value={path} disabled viewDisabled={path !== undefined} />
+      <FormTextField label={label} placeholder={placeholder} value={path} readOnly viewDisabled={path !== undefined} />
       <button
         type="button"
         onClick={onBrowse}

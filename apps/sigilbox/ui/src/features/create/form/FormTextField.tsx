@@ -4,6 +4,7 @@ export function FormTextField({
   value,
   error,
   disabled = false,
+  readOnly = false,
   viewDisabled = false,
   pw = false,
   fillw = true,
@@ -14,6 +15,8 @@ export function FormTextField({
   value: string | undefined;
   error?: string;
   disabled?: boolean;
+  /** Shown and selectable, with the keyboard focus, but not typed into. */
+  readOnly?: boolean;
   viewDisabled?: boolean;
   pw?: boolean;
   fillw?: boolean;
@@ -33,6 +36,7 @@ export function FormTextField({
         placeholder={placeholder}
         value={value ?? ''}
         disabled={disabled}
+        readOnly={readOnly}
         onChange={(e) => onInputChange?.(e.target.value)}
         className={`h-8 rounded-[4px] border bg-[#393E44] px-2 py-1.5 text-[12px] ${look}`}
       />

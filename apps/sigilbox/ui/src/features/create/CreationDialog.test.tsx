@@ -1,0 +1,65 @@
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { useState } from 'react';
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import { creationStatusStore } from '../../lib/certificateStore';
+import { CertificateKind, CreationStatus } from '../../lib/types';
+import { installFakeHost } from '../../test/fakeHost';
+import { BREVANE_FAILURE_TEXT, CREATION_FAILED_TEXT, CreationDialog, failureLines } from './CreationDialog';
+
+const fromService = { message: 'A profile named p already exists', fromService: true };
+const ofThePage = { message: 'Failed to generate Brevane certificate', fromService: false };
+
+test.each([
+  ['Korvo, the service said why', CertificateKind.Korvo, fromService, [CREATION_FAILED_TEXT, fromService.message]],
+  ['Korvo, the command was refused', CertificateKind.Korvo, ofThePage, [CREATION_FAILED_TEXT, ofThePage.message]],
+  ['Korvo, no reason known', CertificateKind.Korvo, undefined, [CREATION_FAILED_TEXT]],
+  ['Brevane, the service said why', CertificateKind.Brevane, fromService, [CREATION_FAILED_TEXT, fromService.message]],
+  ['Brevane, no answer from the service', CertificateKind.Brevane, ofThePage, [BREVANE_FAILURE_TEXT]],
+  ['Brevane, no reason known', CertificateKind.Brevane, undefined, [BREVANE_FAILURE_TEXT]],
+])('%s', (_, kind, failure, lines) => expect(failureLines(kind, failure)).toEqual(lines));
+
+describe('every Create opens on its waiting view', () => {
+  let create: () => void = () => {};
+
+  function Wizard() {
+    const [open, setOpen] = useState(false);
+    const [run, setRun] = useState(0);
+    create = () => {
+      setRun((r) => r + 1);
+      creationStatusStore.set(CreationStatus.Ongoing);
+      setOpen(true);
+    };
+    return (
+      <CreationDialog
+        certType={CertificateKind.Korvo}
+        profileName="p"
+        run={run}
+        isOpen={open}
+        onChangeOpenState={setOpen}
+        onFinished={() => {}}
+      />
+    );
+  }
+
+  beforeEach(() => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    installFakeHost();
+  });
+  afterEach(cleanup);
+
+  test.each([
+    ['success', CreationStatus.Success, 'The new certificate profile has been successfully created'],
+    ['failure', CreationStatus.Failed, CREATION_FAILED_TEXT],
+  ])('after a %s dismissed with Escape', async (_, end, resultText) => {
+    render(<Wizard />);
+    act(() => create());
+    act(() => creationStatusStore.set(end));
+    await screen.findByText(resultText);
+    fireEvent.keyDown(document.activeElement ?? document.body, { key: 'Escape' });
+    await waitFor(() => expect(screen.queryByText(resultText)).toBeNull());
+    act(() => create());
+    await screen.findByText('Creating an author certificate');
+    expect(screen.queryByText(resultText)).toBeNull();
+    expect(screen.queryByRole('button', { name: 'OK' })).toBeNull();
+  });
+});
