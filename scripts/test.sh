@@ -23,11 +23,16 @@ step() {
 step "dependencies"
 scripts/install-deps.sh
 
-# Line tables are all the debug information a test run reads (sanitizer reports and
-# backtraces); full debug information would cost a quarter of the compile time.
+# Compile-time choices of every build here. Each target's sources are compiled in
+# batches (a unity build), so the Boost, JSON and test headers are read and their
+# templates instantiated once a batch instead of once a file. Line tables are all
+# the debug information a test run reads (sanitizer reports, backtraces).
+release_lines=(-DCMAKE_BUILD_TYPE=RelWithDebInfo
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
+unity=(-DCMAKE_UNITY_BUILD=ON)
+
 step "configure"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" >/dev/null
+cmake -S . -B build -G Ninja "${release_lines[@]}" "${unity[@]}" >/dev/null
 # What this machine happened to have must not hide a missing install step.
 scripts/check-deps.py build
 
@@ -47,8 +52,8 @@ xvfb-run -a -s "-screen 0 1600x1000x24" \
 # The sanitizer build holds the native unit tests and what they link, nothing else:
 # its pages are the main build's, already embedded, and the Vitest suites ran above.
 step "sanitizer build (ASan + UBSan)"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVO_SANITIZE=ON \
-  -DKORVO_BENCH=OFF "-DKORVO_WEB_PREBUILT=$root/build" "-DCMAKE_CXX_FLAGS_DEBUG=-g1" "-DCMAKE_C_FLAGS_DEBUG=-g1" >/dev/null
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
+  "${unity[@]}" -DKORVO_SANITIZE=ON -DKORVO_BENCH=OFF "-DKORVO_WEB_PREBUILT=$root/build" >/dev/null
 mapfile -t native_tests < <(sed '/^$/d' build-asan/native-tests.txt)
 cmake --build build-asan -j "$jobs" --target "${native_tests[@]}"
 
@@ -57,9 +62,8 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -L unit --timeout 300
 
 step "fuzz build"
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVO_FUZZ=ON \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" >/dev/null
+cmake -S . -B build-fuzz -G Ninja "${release_lines[@]}" -DKORVO_FUZZ=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 scripts/check-deps.py build-fuzz
 mapfile -t fuzzers < <(sed '/^$/d' build-fuzz/fuzzers.txt)
 if ((${#fuzzers[@]})); then

@@ -31,7 +31,7 @@ namespace {
 
 using korvo::json::append_utf8;
 
-constexpr auto nothrow = asio::as_tuple(use_awaitable);
+using detail::nothrow;
 
 http::verb verb_of(Method m) {
   switch (m) {

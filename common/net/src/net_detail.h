@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/strand.hpp>
@@ -18,6 +19,9 @@
 #include "korvo/result.h"
 
 namespace korvo::net::detail {
+
+// Completion token for a step whose error is a value to look at, not an exception.
+inline constexpr auto nothrow = boost::asio::as_tuple(boost::asio::use_awaitable);
 
 // The standard reason phrase of an HTTP status code; empty when it has none.
 std::string_view reason_phrase(unsigned code);

@@ -24,7 +24,7 @@ using asio::use_awaitable;
 
 namespace {
 
-constexpr auto nothrow = asio::as_tuple(use_awaitable);
+using detail::nothrow;
 
 // What the reader hands to next(): a frame, the end of the stream, or a failure.
 struct Item {

@@ -2,6 +2,7 @@
 
 #include "host/acl/catalog.h"
 #include "host/acl/host_permissions.h"
+#include "scope_values.h"
 
 namespace host::acl {
 namespace {
@@ -29,11 +30,11 @@ void put_set(CatalogFeature& f, std::string id, std::vector<std::string> members
   f.sets.emplace(id, CatalogPermissionSet{id, "", std::move(members)});
 }
 
-nlohmann::json path(std::string p) { return {{"path", std::move(p)}}; }
+using test::path;
 
 // Two core features under an umbrella, and a file feature with nested sets,
 // a permission reached twice, platform-bound denials and a cycle.
-PermissionCatalog fixture() {
+PermissionCatalog sample_catalog() {
   PermissionCatalog c;
   CatalogFeature win;
   put(win, perm("allow-close", {"close"}));
@@ -72,7 +73,7 @@ std::vector<std::string> ids(const std::vector<ReachedPermission>& reached) {
 }
 
 TEST(Resolve, FollowsSetsDepthFirstOncePerPermissionAndFiltersPlatforms) {
-  const auto c = fixture();
+  const auto c = sample_catalog();
   const auto win = resolve_reference(c, "files:default", Platform::windows);
   ASSERT_TRUE(win.ok()) << win.error();
   EXPECT_EQ(ids(*win), (std::vector<std::string>{"files:allow-lines", "files:allow-next", "files:scope-app", "files:deny-win"}));
@@ -82,7 +83,7 @@ TEST(Resolve, FollowsSetsDepthFirstOncePerPermissionAndFiltersPlatforms) {
 }
 
 TEST(Resolve, UmbrellaReachesOnlyTheCoreDefaults) {
-  const auto c = fixture();
+  const auto c = sample_catalog();
   const auto sets = reached_default_sets(c, "core:default");
   ASSERT_TRUE(sets.ok());
   EXPECT_EQ(*sets, (std::vector<std::string>{"core:default", "core:event:default", "core:window:default"}));
@@ -92,7 +93,7 @@ TEST(Resolve, UmbrellaReachesOnlyTheCoreDefaults) {
 }
 
 TEST(Resolve, CyclesEndAndUnknownReferencesFail) {
-  const auto c = fixture();
+  const auto c = sample_catalog();
   const auto loop = resolve_reference(c, "files:loop-a", Platform::windows);
   ASSERT_TRUE(loop.ok());
   EXPECT_EQ(ids(*loop), (std::vector<std::string>{"files:allow-next"}));
@@ -102,7 +103,7 @@ TEST(Resolve, CyclesEndAndUnknownReferencesFail) {
 }
 
 TEST(ResolveGrants, OneGrantPerReachingPermissionAndScopesByFeature) {
-  const auto c = fixture();
+  const auto c = sample_catalog();
   Capability cap;
   cap.windows = {"main", "second"};
   cap.permissions = {{"core:default", std::nullopt},
@@ -132,7 +133,7 @@ TEST(ResolveGrants, OneGrantPerReachingPermissionAndScopesByFeature) {
 }
 
 TEST(ResolveGrants, RemoteCapabilityGrantsRemotePagesOnly) {
-  const auto c = fixture();
+  const auto c = sample_catalog();
   Capability cap{{"main"}, {}, "https://docs.example.org/*", {{"core:window:allow-close", std::nullopt}}};
   const auto g = resolve_grants(c, {cap}, Platform::windows);
   ASSERT_TRUE(g.ok());

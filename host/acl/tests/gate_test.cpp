@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host/acl/authority.h"
+#include "scope_values.h"
 
 namespace host::acl {
 namespace {
@@ -18,10 +19,10 @@ Origin remote(std::string_view pattern) {
   return std::move(o).value();
 }
 
-nlohmann::json url(std::string u) { return {{"url", std::move(u)}}; }
+using test::url;
 
 // A small grant table with one of each kind of rule.
-Authority fixture() {
+Authority sample_authority() {
   Grants g;
   g.allowed["plugin:window|close"] = {grant({"main", "repository"})};
   // The same grant twice, as two permissions can give it.
@@ -53,7 +54,7 @@ class Gate : public testing::TestWithParam<GateCase> {};
 
 TEST_P(Gate, AdmitsOrRefuses) {
   const auto& c = GetParam();
-  const Authority authority = fixture();
+  const Authority authority = sample_authority();
   const auto r = authority.check(c.command, Caller{c.window, c.webview, PageOrigin{c.local, c.page_url}});
   EXPECT_EQ(r.ok(), c.admitted);
   if (!r.ok()) {
@@ -86,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         GateCase{"own_command_remote_page", "install_sdk", "main", "main", false, "https://evil.example/", false}));
 
 TEST(GateScope, CommandScopeThenFeatureScope) {
-  const Authority authority = fixture();
+  const Authority authority = sample_authority();
   const auto r = authority.check("plugin:opener|open_url", Caller{"main", "main", PageOrigin{}});
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(r->allow, (std::vector<nlohmann::json>{url("https://tracker.example.org/new"), url("mailto:*")}));
@@ -94,7 +95,7 @@ TEST(GateScope, CommandScopeThenFeatureScope) {
 }
 
 TEST(GateScope, DoubledGrantChangesNothing) {
-  Authority single = fixture();
+  Authority single = sample_authority();
   Grants g = single.grants();
   g.allowed["plugin:window|is_maximized"].pop_back();
   const Authority once({}, std::move(g));

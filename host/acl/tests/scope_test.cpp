@@ -7,14 +7,15 @@
 #include <map>
 
 #include "host/acl/texts.h"
+#include "scope_values.h"
 
 namespace host::acl {
 namespace {
 
 namespace fs = std::filesystem;
 
-nlohmann::json path(std::string p) { return {{"path", std::move(p)}}; }
-nlohmann::json url(std::string u) { return {{"url", std::move(u)}}; }
+using test::path;
+using test::url;
 
 DirectoryEnvironment environment(fs::path home, std::map<std::string, std::string> vars = {}) {
   DirectoryEnvironment env;

@@ -12,7 +12,7 @@ namespace stowline {
 namespace {
 
 // A profile folder of its own with conn.json in the default data directory.
-class InProcessTest : public testing::Test {
+class InProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
     home_ = std::filesystem::temp_directory_path() / ("stowline-inproc-" + std::to_string(::getpid()));

@@ -22,14 +22,14 @@ struct PackageOperation {
   std::string_view result;        // {} = package id
 };
 
-constexpr PackageOperation kInstall{
+constexpr PackageOperation kInstallSdkPackage{
     "install_package", milliseconds(300), "Starting installation of package {}",
     "Installing package {}... ({}%)", "The {} installation has been completed successfully.",
     "Package {} installation completed"};
-constexpr PackageOperation kUpdate{
+constexpr PackageOperation kUpdateSdkPackage{
     "update_package", milliseconds(400), "Starting update of package {}", "Updating package {}... ({}%)",
     "The {} update has been completed successfully.", "Package {} update completed"};
-constexpr PackageOperation kRemove{
+constexpr PackageOperation kRemoveSdkPackage{
     "remove_package", milliseconds(350), "Starting removal of package {}", "Removing package {}... ({}%)", "",
     "Package {} removal completed"};
 
@@ -57,15 +57,15 @@ CommandTask run_package_operation(const PackageOperation& op, UiHandle app, std:
 }  // namespace
 
 CommandTask install_package(UiHandle app, std::string package_id) {
-  return run_package_operation(kInstall, std::move(app), std::move(package_id));
+  return run_package_operation(kInstallSdkPackage, std::move(app), std::move(package_id));
 }
 
 CommandTask update_package(UiHandle app, std::string package_id) {
-  return run_package_operation(kUpdate, std::move(app), std::move(package_id));
+  return run_package_operation(kUpdateSdkPackage, std::move(app), std::move(package_id));
 }
 
 CommandTask remove_package(UiHandle app, std::string package_id) {
-  return run_package_operation(kRemove, std::move(app), std::move(package_id));
+  return run_package_operation(kRemoveSdkPackage, std::move(app), std::move(package_id));
 }
 
 }  // namespace stowline

@@ -14,7 +14,7 @@ namespace stowline {
 namespace {
 
 constexpr std::string_view kSaved = "Repository configuration saved successfully";
-constexpr std::string_view kResetDone = "Repository configuration reset to defaults";
+constexpr std::string_view kRepositoryResetDone = "Repository configuration reset to defaults";
 constexpr std::string_view kSetFailed = "Failed to set repository config";
 constexpr std::string_view kResetFailed = "Failed to reset repository config";
 constexpr std::string_view kResetStatus = "Failed to reset repository config with status";
@@ -165,7 +165,7 @@ CommandTask reset_repository_config() {
                                              std::string(kBuiltinTvRepositoryUrl), kResetFailed,
                                              false);
   if (!reset) co_return korvo::error(reset.error());
-  co_return json_answer(std::string(kResetDone));
+  co_return json_answer(std::string(kRepositoryResetDone));
 }
 
 CommandTask validate_repository_config(ServiceTimings timings, korvo::net::Lookup lookup) {

@@ -5,16 +5,16 @@
 namespace stowline {
 namespace {
 
-struct Case {
+struct FrameCase {
   std::string text;
   std::optional<std::string> event;  // nothing: the frame is dropped
   std::string payload;               // the payload's JSON text as the windows get it
 };
 
-class RelayEventTest : public testing::TestWithParam<Case> {};
+class RelayEventTest : public testing::TestWithParam<FrameCase> {};
 
 TEST_P(RelayEventTest, TurnsServiceTextIntoUiEvent) {
-  const Case& c = GetParam();
+  const FrameCase& c = GetParam();
   auto got = relay_event_for_text(c.text);
   if (!c.event) {
     EXPECT_FALSE(got.has_value()) << c.text;
@@ -29,43 +29,43 @@ INSTANTIATE_TEST_SUITE_P(
     Frames, RelayEventTest,
     testing::Values(
         // form A
-        Case{R"({"processId":"p1","payload":{"progress":40,"metrics":{"totalSteps":200}}})", "progress",
+        FrameCase{R"({"processId":"p1","payload":{"progress":40,"metrics":{"totalSteps":200}}})", "progress",
              R"({"max_progress":200,"process_id":"p1","progress":40})"},
-        Case{R"({"processId":"p1"})", "progress", R"({"max_progress":100,"process_id":"p1","progress":0})"},
-        Case{R"({"processId":"p1","payload":{"progress":40.5,"metrics":{"totalSteps":1e2}}})", "progress",
+        FrameCase{R"({"processId":"p1"})", "progress", R"({"max_progress":100,"process_id":"p1","progress":0})"},
+        FrameCase{R"({"processId":"p1","payload":{"progress":40.5,"metrics":{"totalSteps":1e2}}})", "progress",
              R"({"max_progress":100,"process_id":"p1","progress":0})"},
-        Case{R"({"processId":"p1","payload":{"progress":-1,"metrics":[200]}})", "progress",
+        FrameCase{R"({"processId":"p1","payload":{"progress":-1,"metrics":[200]}})", "progress",
              R"({"max_progress":100,"process_id":"p1","progress":0})"},
-        Case{R"({"processId":"p1","payload":{"progress":"40"}})", "progress",
+        FrameCase{R"({"processId":"p1","payload":{"progress":"40"}})", "progress",
              R"({"max_progress":100,"process_id":"p1","progress":0})"},
-        Case{R"({"processId":"p","payload":{"progress":18446744073709551615}})", "progress",
+        FrameCase{R"({"processId":"p","payload":{"progress":18446744073709551615}})", "progress",
              R"({"max_progress":100,"process_id":"p","progress":18446744073709551615})"},
-        Case{R"({"processId":"p","payload":{"progress":18446744073709551616}})", "progress",
+        FrameCase{R"({"processId":"p","payload":{"progress":18446744073709551616}})", "progress",
              R"({"max_progress":100,"process_id":"p","progress":0})"},
         // form B, also when processId is there but not a text
-        Case{R"({"processId":7,"starter":"x","progress":3,"maxProgress":9})", "progress",
+        FrameCase{R"({"processId":7,"starter":"x","progress":3,"maxProgress":9})", "progress",
              R"({"max_progress":9,"process_id":"","progress":3,"starter":"x"})"},
-        Case{R"({"starter":"sdk"})", "progress",
+        FrameCase{R"({"starter":"sdk"})", "progress",
              R"({"max_progress":100,"process_id":"","progress":0,"starter":"sdk"})"},
         // everything else that is JSON goes out as a log line, unchanged
-        Case{R"({"kind":"other"})", "server-log", R"("{\"kind\":\"other\"}")"},
-        Case{R"({"starter":null})", "server-log", R"("{\"starter\":null}")"},
-        Case{"[1, 2]", "server-log", R"("[1, 2]")"},
-        Case{" 42 ", "server-log", R"(" 42 ")"},
-        Case{R"("mentions [SVR_LOG] inside")", "server-log", R"("\"mentions [SVR_LOG] inside\"")"},
+        FrameCase{R"({"kind":"other"})", "server-log", R"("{\"kind\":\"other\"}")"},
+        FrameCase{R"({"starter":null})", "server-log", R"("{\"starter\":null}")"},
+        FrameCase{"[1, 2]", "server-log", R"("[1, 2]")"},
+        FrameCase{" 42 ", "server-log", R"(" 42 ")"},
+        FrameCase{R"("mentions [SVR_LOG] inside")", "server-log", R"("\"mentions [SVR_LOG] inside\"")"},
         // not JSON: only a log line is kept
-        Case{"[SVR_LOG] [INFO] service started", "server-log", R"("[SVR_LOG] [INFO] service started")"},
-        Case{"before [SVR_LOG] [WARN] x", "server-log", R"("before [SVR_LOG] [WARN] x")"},
-        Case{"hello", std::nullopt, ""},
-        Case{"", std::nullopt, ""},
-        Case{"[svr_log] lower case", std::nullopt, ""},
+        FrameCase{"[SVR_LOG] [INFO] service started", "server-log", R"("[SVR_LOG] [INFO] service started")"},
+        FrameCase{"before [SVR_LOG] [WARN] x", "server-log", R"("before [SVR_LOG] [WARN] x")"},
+        FrameCase{"hello", std::nullopt, ""},
+        FrameCase{"", std::nullopt, ""},
+        FrameCase{"[svr_log] lower case", std::nullopt, ""},
         // read as every outside text is: too deep, something after the value, a byte-order mark
-        Case{std::string(200, '[') + std::string(200, ']'), std::nullopt, ""},
-        Case{std::string(16 << 20, '['), std::nullopt, ""},
-        Case{std::string(200, '[') + "\"[SVR_LOG] x\"" + std::string(200, ']'), "server-log",
+        FrameCase{std::string(200, '[') + std::string(200, ']'), std::nullopt, ""},
+        FrameCase{std::string(16 << 20, '['), std::nullopt, ""},
+        FrameCase{std::string(200, '[') + "\"[SVR_LOG] x\"" + std::string(200, ']'), "server-log",
              "\"" + std::string(200, '[') + "\\\"[SVR_LOG] x\\\"" + std::string(200, ']') + "\""},
-        Case{std::string("123\0", 4), std::nullopt, ""},
-        Case{"\xEF\xBB\xBF{\"processId\":\"p1\"}", std::nullopt, ""}));
+        FrameCase{std::string("123\0", 4), std::nullopt, ""},
+        FrameCase{"\xEF\xBB\xBF{\"processId\":\"p1\"}", std::nullopt, ""}));
 
 }  // namespace
 }  // namespace stowline
