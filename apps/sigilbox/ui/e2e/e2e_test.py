@@ -309,7 +309,13 @@ class PageTest(unittest.TestCase):
         page = keyboard.focus()
         self.click(browse_xpath)
         keyboard.wait_for_focus_to_leave(self.d, page)
-        keyboard.type(path)
+        # The first "/" opens the dialog's location field, which takes the keyboard a
+        # moment later; keys typed before that land in the file list instead. Return
+        # waits for the field's completion of the last folder to settle.
+        keyboard.type(path[:1])
+        time.sleep(0.5)
+        keyboard.type(path[1:])
+        time.sleep(0.3)
         keyboard.press("Return")
 
     def close_creation_window(self, closing_control, handle):
