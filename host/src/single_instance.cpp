@@ -4,6 +4,8 @@
 // JSON line, answered "ok") and ends with exit code 0. Both sides check with
 // SO_PEERCRED that the peer runs as the same user. Only the lock holder ever
 // replaces or removes the socket file, and it removes only the one it bound.
+// A peer gets a second to send its line; a few are served at once, the rest
+// wait in the backlog.
 #include "single_instance.h"
 
 #include <fcntl.h>
@@ -13,9 +15,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <boost/asio/experimental/as_tuple.hpp>
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/local/stream_protocol.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/read_until.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/streambuf.hpp>
 #include <boost/asio/write.hpp>
 #include <cerrno>
@@ -23,6 +29,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "korvo/json/parse.h"
@@ -183,39 +190,77 @@ korvo::Result<Forwarded> parse_forwarded(std::string_view line) {
   return f;
 }
 
-namespace {
+InstanceServer::InstanceServer(Socket::acceptor acceptor, Deliver deliver, ServeLimits limits)
+    : acceptor_(std::move(acceptor)),
+      deliver_(std::move(deliver)),
+      limits_(limits),
+      slot_freed_(acceptor_.get_executor()) {}
 
-using boost::asio::local::stream_protocol;
+std::shared_ptr<InstanceServer> InstanceServer::start(Socket::acceptor acceptor, Deliver deliver,
+                                                      ServeLimits limits) {
+  std::shared_ptr<InstanceServer> self(new InstanceServer(std::move(acceptor), std::move(deliver), limits));
+  boost::asio::co_spawn(self->acceptor_.get_executor(), accept_loop(self), boost::asio::detached);
+  return self;
+}
 
-Task<void> serve_one(stream_protocol::socket sock, AppHandle app, SecondInstanceCallback callback) {
-  if (!peer_is_same_user(sock.native_handle())) co_return;
-  boost::asio::streambuf buf(kMaxMessage);
-  auto [ec, n] = co_await boost::asio::async_read_until(sock, buf, '\n',
-                                                        boost::asio::experimental::as_tuple(boost::asio::use_awaitable));
-  if (ec) co_return;
-  std::string line(boost::asio::buffers_begin(buf.data()), boost::asio::buffers_begin(buf.data()) + n);
-  auto f = parse_forwarded(line);
-  if (!f) co_return;
-  co_await boost::asio::async_write(sock, boost::asio::buffer("ok\n", 3),
-                                    boost::asio::experimental::as_tuple(boost::asio::use_awaitable));
-  try {
-    app.run_on_main([&] { callback(app, std::move(f->args), std::move(f->cwd)); });
-  } catch (const std::exception&) {
-    // The application is ending, or the callback failed: the launch is ignored.
+void InstanceServer::stop() {
+  boost::asio::dispatch(acceptor_.get_executor(), [this] {
+    boost::system::error_code ignored;
+    acceptor_.close(ignored);
+    slot_freed_.cancel();
+  });
+}
+
+Task<void> InstanceServer::accept_loop(std::shared_ptr<InstanceServer> self) {
+  constexpr auto nothrow = boost::asio::as_tuple(boost::asio::use_awaitable);
+  auto backoff = self->limits_.first_backoff;
+  while (self->acceptor_.is_open()) {
+    // At the cap, further launches wait in the backlog until a turn ends.
+    while (self->serving_ >= self->limits_.max_peers && self->acceptor_.is_open()) {
+      self->slot_freed_.expires_at(boost::asio::steady_timer::time_point::max());
+      co_await self->slot_freed_.async_wait(nothrow);
+    }
+    auto [ec, peer] = co_await self->acceptor_.async_accept(nothrow);
+    if (ec == boost::asio::error::operation_aborted || !self->acceptor_.is_open()) co_return;
+    if (ec) {
+      // Out of descriptors, most likely: try again after a pause, not at once.
+      ++self->accept_errors_;
+      boost::asio::steady_timer pause(self->acceptor_.get_executor(), backoff);
+      co_await pause.async_wait(nothrow);
+      backoff = std::min(backoff * 2, self->limits_.max_backoff);
+      continue;
+    }
+    backoff = self->limits_.first_backoff;
+    ++self->serving_;
+    boost::asio::co_spawn(self->acceptor_.get_executor(), serve(self, std::move(peer)), boost::asio::detached);
   }
 }
 
-Task<void> accept_loop(std::shared_ptr<stream_protocol::acceptor> acceptor, AppHandle app,
-                       SecondInstanceCallback callback) {
-  for (;;) {
-    auto [ec, sock] = co_await acceptor->async_accept(boost::asio::experimental::as_tuple(boost::asio::use_awaitable));
-    if (ec == boost::asio::error::operation_aborted) co_return;
-    if (ec) continue;
-    app.runtime().spawn(serve_one(std::move(sock), app, callback));
+Task<void> InstanceServer::serve(std::shared_ptr<InstanceServer> self, Socket::socket peer) {
+  using namespace boost::asio::experimental::awaitable_operators;
+  constexpr auto nothrow = boost::asio::as_tuple(boost::asio::use_awaitable);
+  boost::asio::steady_timer deadline(peer.get_executor(), self->limits_.peer_deadline);
+  std::optional<Forwarded> launch;
+  if (peer_is_same_user(peer.native_handle())) {
+    boost::asio::streambuf buf(kMaxMessage);
+    // The line and the answer, both within the peer's deadline.
+    auto read = co_await (boost::asio::async_read_until(peer, buf, '\n', nothrow) || deadline.async_wait(nothrow));
+    if (read.index() == 0 && !std::get<0>(std::get<0>(read))) {
+      const std::size_t n = std::get<1>(std::get<0>(read));
+      std::string line(boost::asio::buffers_begin(buf.data()), boost::asio::buffers_begin(buf.data()) + n);
+      if (auto f = parse_forwarded(line)) {
+        auto ok = boost::asio::buffer("ok\n", 3);
+        auto wrote = co_await (boost::asio::async_write(peer, ok, nothrow) || deadline.async_wait(nothrow));
+        if (wrote.index() == 0 && !std::get<0>(std::get<0>(wrote))) launch = std::move(*f);
+      }
+    }
   }
+  boost::system::error_code ignored;
+  peer.close(ignored);
+  --self->serving_;
+  self->slot_freed_.cancel();
+  if (launch) self->deliver_(std::move(*launch));
 }
-
-}  // namespace
 
 }  // namespace detail
 
@@ -233,12 +278,24 @@ Plugin single_instance(SecondInstanceCallback callback) {
                     std::cerr << "single instance: " << claim.note << std::endl;
                     return {};
                   }
-                  using boost::asio::local::stream_protocol;
-                  auto acceptor = std::make_shared<stream_protocol::acceptor>(app.runtime().executor(),
-                                                                              stream_protocol(), claim.socket.fd);
+                  using Socket = detail::InstanceServer::Socket;
+                  Socket::acceptor acceptor(boost::asio::make_strand(app.runtime().executor()), Socket(),
+                                            claim.socket.fd);
                   // Removed, if still its own, when the application ends.
                   app.manage(std::make_shared<detail::InstanceFiles>(path, claim.socket, claim.lock_fd));
-                  app.runtime().spawn(detail::accept_loop(acceptor, app.handle(), callback));
+                  AppHandle handle = app.handle();
+                  auto deliver = [handle, callback](detail::Forwarded f) {
+                    // On a worker of its own: the callback waits for the main thread.
+                    boost::asio::post(handle.runtime().executor(), [handle, callback, f = std::move(f)]() mutable {
+                      try {
+                        handle.run_on_main([&] { callback(handle, std::move(f.args), std::move(f.cwd)); });
+                      } catch (const std::exception&) {
+                        // The application is ending, or the callback failed: the launch is ignored.
+                      }
+                    });
+                  };
+                  // Lives as long as its accept loop, that is as long as the runtime.
+                  detail::InstanceServer::start(std::move(acceptor), std::move(deliver));
                   return {};
                 }};
 }

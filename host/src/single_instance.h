@@ -3,7 +3,12 @@
 
 #include <sys/types.h>
 
+#include <atomic>
+#include <boost/asio/local/stream_protocol.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -60,6 +65,46 @@ struct Forwarded {
   std::string cwd;
 };
 korvo::Result<Forwarded> parse_forwarded(std::string_view line);
+
+// How much the instance socket gives a peer: the time to send its line and get the
+// answer, how many peers are served at once (later ones wait in the backlog), and
+// the pause after a failed accept (doubling up to the longest, so that exhausted
+// descriptors do not keep a thread busy).
+struct ServeLimits {
+  std::chrono::milliseconds peer_deadline{1000};
+  std::size_t max_peers = 8;
+  std::chrono::milliseconds first_backoff{50};
+  std::chrono::milliseconds max_backoff{1000};
+};
+
+// The running instance's side of the socket. Every step runs on the acceptor's
+// executor, which must be a strand (or a one-thread context); `deliver` is called
+// there for each well-formed launch, after the launch was answered "ok", and must
+// not block.
+class InstanceServer {
+ public:
+  using Socket = boost::asio::local::stream_protocol;
+  using Deliver = std::function<void(Forwarded)>;
+
+  static std::shared_ptr<InstanceServer> start(Socket::acceptor acceptor, Deliver deliver, ServeLimits limits = {});
+  // Stops accepting; peers being served finish within their deadline.
+  void stop();
+
+  std::size_t serving() const { return serving_; }
+  std::size_t accept_errors() const { return accept_errors_; }
+
+ private:
+  InstanceServer(Socket::acceptor acceptor, Deliver deliver, ServeLimits limits);
+  static Task<void> accept_loop(std::shared_ptr<InstanceServer> self);
+  static Task<void> serve(std::shared_ptr<InstanceServer> self, Socket::socket peer);
+
+  Socket::acceptor acceptor_;
+  Deliver deliver_;
+  ServeLimits limits_;
+  boost::asio::steady_timer slot_freed_;  // cancelled when a peer's turn ends
+  std::atomic<std::size_t> serving_{0};
+  std::atomic<std::size_t> accept_errors_{0};
+};
 
 }  // namespace detail
 }  // namespace host

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -223,6 +226,153 @@ TEST_F(SingleInstance, EndingInstanceLeavesAnotherSocketAlone) {
   ::close(other->fd);
   ::close(claim.socket.fd);
   ::close(claim.lock_fd);
+}
+
+// The instance socket served by the real server on a context of its own.
+class InstanceServerTest : public SingleInstance {
+ protected:
+  using Socket = host::detail::InstanceServer::Socket;
+
+  void start(host::detail::ServeLimits limits) {
+    auto fd = host::detail::listen_for_instances(path_);
+    ASSERT_TRUE(fd) << fd.error();
+    Socket::acceptor acceptor(ioc_, Socket(), fd->fd);
+    server_ = host::detail::InstanceServer::start(std::move(acceptor), [this](host::detail::Forwarded f) {
+      std::lock_guard lock(mu_);
+      launches_.push_back(std::move(f.args));
+    }, limits);
+    thread_ = std::thread([this] { ioc_.run(); });
+  }
+  void TearDown() override {
+    if (server_) server_->stop();
+    work_.reset();
+    ioc_.stop();
+    if (thread_.joinable()) thread_.join();
+    SingleInstance::TearDown();
+  }
+  std::vector<std::vector<std::string>> launches() {
+    std::lock_guard lock(mu_);
+    return launches_;
+  }
+  // A connected peer that has sent nothing yet.
+  int connect_peer() {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path_.c_str(), sizeof addr.sun_path - 1);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    return fd;
+  }
+  // What the server answers before it closes the connection ("" when it closes
+  // without an answer); "(still open)" when nothing happens for `patience`.
+  static std::string answer(int fd, std::chrono::milliseconds patience = std::chrono::seconds(10)) {
+    std::string got;
+    char buf[64];
+    for (;;) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, int(patience.count())) != 1) return "(still open)";
+      ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) return got;
+      got.append(buf, size_t(n));
+    }
+  }
+  template <class F>
+  static bool eventually(F done) {
+    for (int i = 0; i < 500 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+  }
+
+  boost::asio::io_context ioc_;
+  std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_{ioc_.get_executor()};
+  std::shared_ptr<host::detail::InstanceServer> server_;
+  std::thread thread_;
+  std::mutex mu_;
+  std::vector<std::vector<std::string>> launches_;
+};
+
+TEST_F(InstanceServerTest, EachPeerGetsItsDeadlineAndTheNextLaunchIsServed) {
+  start({.peer_deadline = std::chrono::milliseconds(300), .max_peers = 4});
+  const std::string good = R"({"args":["app","--korvo-view=x"],"cwd":"/"})" "\n";
+  struct Case {
+    const char* name;
+    std::string sent;  // then the peer waits, its end still open
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"well-formed line", good, "ok\n"},
+      {"silent peer is dropped at its deadline", "", ""},
+      {"line never ended is dropped at its deadline", R"({"args":["app"],"cwd":"/"})", ""},
+      {"malformed line is dropped at once", "{\"args\":\n", ""},
+      {"line over the message limit is dropped", std::string(2 << 20, 'x'), ""},
+  };
+  std::size_t expected_launches = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int fd = connect_peer();
+    std::thread writer([&] {
+      if (!c.sent.empty()) ::send(fd, c.sent.data(), c.sent.size(), MSG_NOSIGNAL);
+    });
+    EXPECT_EQ(answer(fd), c.answer);
+    ::shutdown(fd, SHUT_RDWR);
+    writer.join();
+    ::close(fd);
+    expected_launches += std::string_view(c.answer) == "ok\n";
+    // The instance still takes the next launch.
+    EXPECT_EQ(host::detail::forward_to_running(path_, {"app", c.name}, "/"), host::detail::ForwardResult::Forwarded);
+    ++expected_launches;
+    ASSERT_TRUE(eventually([&] { return launches().size() == expected_launches; }));
+    EXPECT_EQ(launches().back(), (std::vector<std::string>{"app", c.name}));
+  }
+}
+
+TEST_F(InstanceServerTest, PeersServedAtOnceAreCapped) {
+  start({.peer_deadline = std::chrono::seconds(30), .max_peers = 3});
+  std::vector<int> peers;
+  for (int i = 0; i < 8; ++i) peers.push_back(connect_peer());
+  ASSERT_TRUE(eventually([&] { return server_->serving() == 3; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(server_->serving(), 3u);
+  // One of the first three finishes: exactly one waiting peer takes its turn.
+  const std::string line = R"({"args":["app","first"],"cwd":"/"})" "\n";
+  ::send(peers[0], line.data(), line.size(), MSG_NOSIGNAL);
+  EXPECT_EQ(answer(peers[0]), "ok\n");
+  ASSERT_TRUE(eventually([&] { return launches().size() == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(server_->serving(), 3u);
+  // The peers still waiting were not dropped, and each is served in its turn.
+  for (std::size_t i = 1; i < peers.size(); ++i) {
+    const std::string next = R"({"args":["app",")" + std::to_string(i) + R"("],"cwd":"/"})" "\n";
+    ::send(peers[i], next.data(), next.size(), MSG_NOSIGNAL);
+  }
+  for (std::size_t i = 1; i < peers.size(); ++i) EXPECT_EQ(answer(peers[i]), "ok\n") << i;
+  for (int fd : peers) ::close(fd);
+  EXPECT_TRUE(eventually([&] { return launches().size() == peers.size(); }));
+}
+
+TEST_F(InstanceServerTest, AcceptErrorsBackOff) {
+  start({.peer_deadline = std::chrono::seconds(2), .max_peers = 4, .first_backoff = std::chrono::milliseconds(50),
+         .max_backoff = std::chrono::milliseconds(200)});
+  // A launch waits in the backlog while the instance has no descriptor left.
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  int peer = connect_peer();
+  rlimit low = saved;
+  low.rlim_cur = std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()) + 16;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> filler;
+  for (int fd; (fd = ::dup(peer)) >= 0;) filler.push_back(fd);
+  const std::string line = R"({"args":["app","late"],"cwd":"/"})" "\n";
+  ::send(peer, line.data(), line.size(), MSG_NOSIGNAL);
+  ASSERT_TRUE(eventually([&] { return server_->accept_errors() > 0; }));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const std::size_t errors = server_->accept_errors();
+  for (int fd : filler) ::close(fd);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+  // Retried a few times a second, not in a busy loop; then the launch gets through.
+  EXPECT_LE(errors, 25u);
+  EXPECT_EQ(answer(peer), "ok\n");
+  ::close(peer);
+  EXPECT_TRUE(eventually([&] { return launches().size() == 1; }));
 }
 
 TEST(SingleInstanceMessage, MalformedLinesAreRejected) {

@@ -7,6 +7,7 @@
 
 #include "dispatcher.h"
 #include "host/plugins/plugins.h"
+#include "korvo/json/utf8.h"
 #include "sigilbox/config/app_context.h"
 #include "windows.h"
 
@@ -33,6 +34,39 @@ ViewOption parse_view_option(const std::vector<std::string>& args) {
   return {};
 }
 
+std::string view_value_for_log(std::string_view value) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  auto hex = [](unsigned char c) { return std::string{kHex[c >> 4], kHex[c & 0xF]}; };
+  std::string out;
+  std::size_t i = 0;
+  while (i < value.size() && i < kShownViewBytes) {
+    const auto c = static_cast<unsigned char>(value[i]);
+    const std::size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    if (n > 1 && (i + n > value.size() || !korvo::json::valid_utf8(value.substr(i, n)))) {
+      out += "\\x" + hex(c);  // not UTF-8: the byte
+      ++i;
+      continue;
+    }
+    const std::string_view ch = value.substr(i, n);
+    i += n;
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7F)
+          out += "\\x" + hex(c);
+        else if (c == 0xC2 && static_cast<unsigned char>(ch[1]) < 0xA0)  // U+0080 to U+009F
+          out += "\\u{" + hex(static_cast<unsigned char>(ch[1])) + "}";
+        else
+          out += ch;
+    }
+  }
+  if (i < value.size()) out += "... (" + std::to_string(value.size()) + " bytes)";
+  return out;
+}
+
 void handle_view_args(host::AppHandle app, const std::vector<std::string>& args) {
   ViewOption view = parse_view_option(args);
   switch (view.kind) {
@@ -40,7 +74,7 @@ void handle_view_args(host::AppHandle app, const std::vector<std::string>& args)
       app.runtime().spawn(view_open_certificate_task(app));
       return;
     case ViewOption::Kind::unsupported:
-      write_stderr("Unsupported Sigilbox view: " + view.value + "\n");
+      write_stderr("Unsupported Sigilbox view: " + view_value_for_log(view.value) + "\n");
       return;
     case ViewOption::Kind::none:
       return;

@@ -3,7 +3,9 @@
 // setup and window-event hooks, the command dispatcher, the view option and what a
 // second launch does.
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/app.h"
@@ -28,8 +30,16 @@ inline constexpr std::string_view kViewPrefix = "--korvo-view=";
 ViewOption parse_view_option(const std::vector<std::string>& args);
 
 // Opens the view the arguments ask for; "Unsupported Sigilbox view: <value>" on
-// standard error for a value it does not know.
+// standard error for a value it does not know, the value as view_value_for_log
+// shows it.
 void handle_view_args(host::AppHandle app, const std::vector<std::string>& args);
+
+// A view value as one line of standard error may show it (it may come from another
+// launch): the backslash doubled, line feed, carriage return and tab as \n, \r, \t,
+// other control characters and bytes that are not UTF-8 as \xNN or \u{NN}; past
+// kShownViewBytes bytes the rest is left out and "... (<length> bytes)" follows.
+std::string view_value_for_log(std::string_view value);
+inline constexpr std::size_t kShownViewBytes = 200;
 
 // Hooks, as run() installs them.
 korvo::Result<void> on_setup(host::App& app, WebSocketManager manager);

@@ -165,14 +165,20 @@ host::Task<void> close_op(std::shared_ptr<WebSocketManager::State> s, WebSocketM
 
 korvo::Error reconnect_timed_out() { return korvo::error("WebSocket reconnect timed out"); }
 
-host::Task<korvo::Result<void>> reconnect_op(std::shared_ptr<WebSocketManager::State> s, std::string url,
+host::Task<korvo::Result<void>> reconnect_op(std::shared_ptr<WebSocketManager::State> s,
+                                             WebSocketManager::UrlSource source,
                                              WebSocketManager::Clock::time_point deadline) {
   using Clock = WebSocketManager::Clock;
   const bool turn = co_await s->acquire(deadline);
   if (!turn) co_return reconnect_timed_out();
+  auto url = source();
+  if (!url) {
+    s->release();
+    co_return korvo::error(url.error());
+  }
   co_await s->close_locked(deadline);
   korvo::Result<void> r = reconnect_timed_out();
-  if (Clock::now() < deadline) r = co_await s->connect_locked(std::move(url), deadline, s);
+  if (Clock::now() < deadline) r = co_await s->connect_locked(std::move(url).value(), deadline, s);
   s->release();
   if (!r && Clock::now() >= deadline) co_return reconnect_timed_out();
   co_return r;
@@ -196,7 +202,7 @@ host::Task<void> WebSocketManager::close(Clock::time_point deadline) {
   co_await asio::co_spawn(strand, close_op(state_, deadline), asio::use_awaitable);
 }
 
-host::Task<korvo::Result<void>> WebSocketManager::reconnect(std::string url, Clock::time_point deadline) {
+host::Task<korvo::Result<void>> WebSocketManager::reconnect(UrlSource url, Clock::time_point deadline) {
   auto strand = state_->strand(co_await asio::this_coro::executor);
   co_return co_await asio::co_spawn(strand, reconnect_op(state_, std::move(url), deadline), asio::use_awaitable);
 }
@@ -214,9 +220,9 @@ host::Task<void> ws_startup_task(WebSocketManager manager) {
 
 host::Task<korvo::Result<void>> retry_connection(WebSocketManager manager) {
   load_conn_config();
-  auto url = websocket_url();
-  if (!url) co_return korvo::error(url.error());
-  co_return co_await manager.reconnect(std::move(url).value(), WebSocketManager::Clock::now() + kReconnectLimit);
+  // The URL of the settings stored when the reconnect's turn comes: an older retry
+  // that gets its turn last still connects with the newest settings.
+  co_return co_await manager.reconnect(&websocket_url, WebSocketManager::Clock::now() + kReconnectLimit);
 }
 
 }  // namespace sigilbox

@@ -9,6 +9,7 @@
 // reader that ends on its own clears only its own connection, never a newer one.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,9 +33,12 @@ class WebSocketManager {
   // Nothing happens without a connection.
   host::Task<void> close(Clock::time_point deadline);
 
-  // close, then connect. "WebSocket reconnect timed out" when the deadline passes
-  // first.
-  host::Task<korvo::Result<void>> reconnect(std::string url, Clock::time_point deadline);
+  // close, then connect to the URL that `url` gives when this reconnect's turn comes
+  // (so that of two reconnects the later one uses the newest settings); when `url`
+  // fails, its error and the connection is left alone. "WebSocket reconnect timed
+  // out" when the deadline passes first.
+  using UrlSource = std::function<korvo::Result<std::string>()>;
+  host::Task<korvo::Result<void>> reconnect(UrlSource url, Clock::time_point deadline);
 
   // Whether a connection is open (for tests).
   host::Task<bool> connected() const;

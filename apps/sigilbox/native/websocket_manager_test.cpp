@@ -2,6 +2,7 @@
 
 #include "websocket_manager.h"
 
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -149,6 +150,62 @@ TEST_F(WebSocketManagerTest, RetryFailures) {
   auto down = wait(retry_connection(manager_));
   ASSERT_FALSE(down);
   EXPECT_TRUE(down.error().starts_with("WebSocket connection failed: ")) << down.error();
+}
+
+TEST_F(WebSocketManagerTest, OfTwoRetriesAtOnceTheSettingsReadLastWin) {
+  // The service moved: the older settings name this one, the newer ones another
+  // service under a home folder of its own.
+  const auto newer_home = home_.path() / "newer";
+  sim::Options options;
+  options.home = newer_home;
+  auto started = sim::Server::start(std::move(options));
+  ASSERT_TRUE(started) << started.error();
+  std::unique_ptr<sim::Server> newer = std::move(started).value();
+
+  struct Case {
+    const char* name;
+    int held;  // which retry's read waits until the other retry has finished: 1 or 2
+  };
+  for (const Case c : {Case{"the older read is stored last", 1}, Case{"the newer read is stored last", 2}}) {
+    SCOPED_TRACE(c.name);
+    // Each retry reads the files as they were when it started: the first the older
+    // settings, the second the newer ones.
+    std::atomic<int> reads{0};
+    std::promise<void> held_started, release;
+    std::shared_future<void> released = release.get_future().share();
+    set_profile_folder_lookup([&]() -> std::optional<std::string> {
+      const int n = reads++;  // 0 is the store's first fill
+      if (n == 0) return home_.path().string();
+      if (n == c.held) {
+        held_started.set_value();
+        released.wait();
+      }
+      return (n == 1 ? home_.path() : newer_home).string();
+    });
+    ASSERT_EQ(conn_config().port, sim().port());
+
+    auto first = boost::asio::co_spawn(pool_, retry_connection(manager_), boost::asio::use_future);
+    if (c.held == 1) held_started.get_future().wait();
+    else while (reads < 2) std::this_thread::sleep_for(1ms);
+    auto second = boost::asio::co_spawn(pool_, retry_connection(manager_), boost::asio::use_future);
+    if (c.held == 2) held_started.get_future().wait();
+    auto& free_retry = c.held == 1 ? second : first;
+    EXPECT_TRUE(free_retry.get());
+    release.set_value();
+    EXPECT_TRUE((c.held == 1 ? first : second).get());
+
+    EXPECT_EQ(conn_config().port, newer->port());
+    EXPECT_TRUE(newer->wait_until([&] { return newer->events_clients() == 1; }));
+    EXPECT_TRUE(sim().wait_until([&] { return sim().events_clients() == 0; }));
+    // And the commands go to the newer service.
+    newer->clear_requests();
+    EXPECT_EQ(testing::call("get_profiles").substr(0, 1), "{");
+    EXPECT_EQ(newer->requests().size(), 1u);
+
+    wait(manager_.close(Clock::now() + 3s));
+    ASSERT_TRUE(newer->wait_until([&] { return newer->events_clients() == 0; }));
+  }
+  newer->stop();
 }
 
 }  // namespace

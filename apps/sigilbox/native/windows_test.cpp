@@ -70,5 +70,32 @@ TEST(ViewOption, FirstPrefixedArgumentDecides) {
   }
 }
 
+TEST(ViewOption, ValueIsShownOnOneLineAndBounded) {
+  const std::string long_value(5000, 'v');
+  struct Case {
+    std::string value;
+    std::string shown;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"nothing", "nothing"},
+           {"", ""},
+           {"caf\u00e9 \u2603", "caf\u00e9 \u2603"},
+           {"x\nUnsupported Sigilbox view: forged", "x\\nUnsupported Sigilbox view: forged"},
+           {"a\r\tb", "a\\r\\tb"},
+           {"\x1b[2J\x1b]0;title\x07", "\\x1b[2J\\x1b]0;title\\x07"},
+           {std::string("nul\0!", 5), "nul\\x00!"},
+           {"del\x7f", "del\\x7f"},
+           {"\xc2\x9b" "31m", "\\u{9b}31m"},           // C1 control sequence introducer
+           {"\x9b" "31m\xff\xc3", "\\x9b31m\\xff\\xc3"},  // bytes that are not UTF-8
+           {"back\\slash\\n", "back\\\\slash\\\\n"},
+           {long_value, std::string(kShownViewBytes, 'v') + "... (5000 bytes)"},
+           // A character that starts inside the bound is shown whole.
+           {std::string(kShownViewBytes - 1, 'v') + "\u00e9\n",
+            std::string(kShownViewBytes - 1, 'v') + "\u00e9... (202 bytes)"},
+       }) {
+    EXPECT_EQ(view_value_for_log(c.value), c.shown) << ::testing::PrintToString(c.value);
+  }
+}
+
 }  // namespace
 }  // namespace sigilbox

@@ -1,13 +1,16 @@
-// Host parsing. Domains of special URLs are percent-decoded, mapped to ASCII by IDNA and then
-// checked for forbidden characters; a domain whose last label is a number is an IPv4 address.
+// Host parsing. Domains of special URLs are percent-decoded, mapped to ASCII by UTS #46
+// (through ICU) and then checked for forbidden characters; a domain whose last label is a
+// number is an IPv4 address.
 
 #include "host.h"
 
 #include "korvo/url/url.h"
 
-#include <idn2.h>
+#include <unicode/uidna.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <optional>
@@ -81,53 +84,66 @@ void ascii_lower(std::string& s) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
 }
 
-// Splits on "." and on the three full stops that IDNA maps to "." (U+3002, U+FF0E, U+FF61).
-std::vector<std::string_view> split_labels(std::string_view domain) {
-  std::vector<std::string_view> labels;
-  std::size_t start = 0, i = 0;
-  while (i < domain.size()) {
-    std::size_t sep = 0;
-    if (domain[i] == '.') sep = 1;
-    else if (domain.compare(i, 3, "\xE3\x80\x82") == 0 || domain.compare(i, 3, "\xEF\xBC\x8E") == 0 ||
-             domain.compare(i, 3, "\xEF\xBD\xA1") == 0)
-      sep = 3;
-    if (sep) {
-      labels.push_back(domain.substr(start, i - start));
-      i += sep;
-      start = i;
-    } else {
-      ++i;
-    }
-  }
-  labels.push_back(domain.substr(start));
-  return labels;
+// UTS #46 as the URL Standard runs it: nontransitional, CheckBidi and CheckJoiners on,
+// UseSTD3ASCIIRules off. ICU has no switch for CheckHyphens or VerifyDnsLength, so the
+// errors only those two would report are left out when the result is judged.
+const UIDNA* uts46() {
+  static const UIDNA* const idna = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    UIDNA* made = uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII |
+                                      UIDNA_NONTRANSITIONAL_TO_UNICODE,
+                                  &status);
+    return U_SUCCESS(status) ? made : nullptr;
+  }();
+  return idna;
 }
 
-// Domain to ASCII (UTS #46, nontransitional, hyphens and DNS lengths not checked). Labels in
-// plain ASCII only need lower-casing; the rest go through libidn2 one label at a time, so that
-// the DNS length limits of the whole name do not apply.
-korvo::Result<std::string> domain_to_ascii(std::string_view domain) {
-  auto labels = split_labels(domain);
-  std::string out;
-  for (std::size_t n = 0; n < labels.size(); ++n) {
-    std::string_view label = labels[n];
-    if (n) out += '.';
-    if (is_ascii(label) && !starts_with_ace_prefix(label)) {
-      std::string lower(label);
-      ascii_lower(lower);
-      out += lower;
+constexpr std::uint32_t kIgnoredIdnaErrors = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
+                                             UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
+                                             UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
+
+korvo::Result<std::string> uts46_to_ascii(std::string_view domain) {
+  const UIDNA* idna = uts46();
+  if (!idna || domain.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() / 4))
+    return fail(kInvalidDomain);
+  std::string out(domain.size() + 64, '\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    UErrorCode status = U_ZERO_ERROR;
+    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+    const std::int32_t n = uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<std::int32_t>(domain.size()),
+                                                  out.data(), static_cast<std::int32_t>(out.size()), &info, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+      out.resize(static_cast<std::size_t>(n));
       continue;
     }
-    // ASCII characters that a host may not hold pass IDNA unchanged; the forbidden-character
-    // check after the mapping would refuse them anyway.
-    for (unsigned char c : label)
+    if (U_FAILURE(status) || (info.errors & ~kIgnoredIdnaErrors) != 0) return fail(kInvalidDomain);
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+  }
+  return fail(kInvalidDomain);
+}
+
+// Domain to ASCII. An ASCII domain with no "xn--" label only needs lower-casing; any other
+// goes through UTS #46 whole, so that the bidi rule sees every label of the name.
+korvo::Result<std::string> domain_to_ascii(std::string_view domain) {
+  bool plain = is_ascii(domain);
+  for (std::size_t start = 0; plain && start <= domain.size();) {
+    std::size_t dot = std::min(domain.find('.', start), domain.size());
+    plain = !starts_with_ace_prefix(domain.substr(start, dot - start));
+    start = dot + 1;
+  }
+  std::string out;
+  if (plain) {
+    out = std::string(domain);
+    ascii_lower(out);
+  } else {
+    // ASCII characters that a host may not hold pass UTS #46 unchanged (STD3 rules are
+    // off); refused here so that they keep their own failure.
+    for (unsigned char c : domain)
       if (c < 0x80 && is_forbidden_domain_char(c)) return fail(kInvalidDomainCharacter);
-    std::string input(label);
-    char* mapped = nullptr;
-    int rc = idn2_to_ascii_8z(input.c_str(), &mapped, IDN2_NONTRANSITIONAL);
-    if (rc != IDN2_OK) return fail(kInvalidDomain);
-    out += mapped;
-    idn2_free(mapped);
+    auto mapped = uts46_to_ascii(domain);
+    if (!mapped) return mapped;
+    out = std::move(*mapped);
   }
   if (out.empty()) return fail(kInvalidDomain);
   return out;

@@ -79,6 +79,29 @@ Reply preflight(const std::optional<std::string>& allowed_origin) {
   return r;
 }
 
+// Whether `host` (a Host header) is one of `names`, with no port or with `port`.
+bool own_host(std::string_view host, std::uint16_t port, const std::vector<std::string>& names) {
+  std::string_view name = host;
+  if (auto colon = host.rfind(':'); colon != std::string_view::npos) {
+    if (host.substr(colon + 1) != std::to_string(port)) return false;
+    name = host.substr(0, colon);
+  }
+  return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return beast::iequals(name, n); });
+}
+
+// The answer to a request that must not reach a route: one addressed to another
+// name (a page's DNS rebinding) or sent by a page of a foreign origin. Requests
+// that carry no Origin come from programs, not pages, and pass.
+std::optional<Reply> refusal(const Request& r, std::uint16_t port, const Options& options) {
+  auto host = r.header("Host");
+  if (!host || !own_host(*host, port, options.host_names)) return Reply::json({{"error", "host not allowed"}}, 403);
+  auto origin = r.header("Origin");
+  const auto& admitted = options.cors_origins;
+  if (origin && std::find(admitted.begin(), admitted.end(), *origin) == admitted.end())
+    return Reply::json({{"error", "origin not allowed"}}, 403);
+  return std::nullopt;
+}
+
 }  // namespace
 
 // ---- Request / Reply ------------------------------------------------------
@@ -233,12 +256,12 @@ awaitable<void> Server::Impl::http_session(tcp::socket socket) {
     }
     notify();
 
+    // Past this, an Origin is one of the admitted ones.
     std::optional<std::string> cors_origin = record.header("Origin");
-    if (cors_origin && std::find(options.cors_origins.begin(), options.cors_origins.end(), *cors_origin) ==
-                           options.cors_origins.end()) {
+    if (auto refused = refusal(record, port, options)) {
+      script = Script::answer(std::move(*refused));
       cors_origin.reset();
-    }
-    if (record.method == "OPTIONS" && record.header("Access-Control-Request-Method")) {
+    } else if (record.method == "OPTIONS" && record.header("Access-Control-Request-Method")) {
       script = Script::answer(preflight(cors_origin));
     }
 

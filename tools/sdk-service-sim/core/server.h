@@ -8,6 +8,10 @@
 //   <data dir>/server/conn.json      {"port", "token", "pid", "startedAt"}
 //
 // How a request is answered, first match wins:
+//   0. a request whose Host is not one of `host_names` (with no port or this
+//      service's own), or that carries an Origin other than `cors_origins`, is
+//      refused with 403 (a page of another site, or one reaching here through a
+//      name of its own, never gets to a route);
 //   1. a route script set with `script()` for its method and path (tests use this
 //      to force statuses, bodies, delays, dropped connections, garbage bytes);
 //   2. the default handler set with `set_handler()`: the service layer plugs its
@@ -115,9 +119,12 @@ struct Options {
   // Page origins admitted across origins (CORS), as the real service admits the
   // programs' own pages: a preflight from one of them is answered 204 with the
   // allowed methods and the Content-Type header, and every answer to a request
-  // from one names it in Access-Control-Allow-Origin. Preflights from other
-  // origins get 403.
+  // from one names it in Access-Control-Allow-Origin. Every request from another
+  // origin gets 403; requests without an Origin (programs, not pages) pass.
   std::vector<std::string> cors_origins = {"com.brevane.korvo.stowline://localhost"};
+  // The names it answers to in the Host header, with no port or its own (any case);
+  // other names get 403. A test that lets it play another server by name adds it.
+  std::vector<std::string> host_names = {"127.0.0.1", "localhost"};
 };
 
 class Server {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <fstream>
 #include <random>
 
@@ -129,7 +130,7 @@ TEST_F(ServerTest, AdmitsTheProgramsPageOriginAcrossOrigins) {
       {"OPTIONS", "http://evil.example", "GET", "HTTP/1.1 403", ""},
       {"OPTIONS", "", "GET", "HTTP/1.1 403", ""},
       {"GET", own, "", "HTTP/1.1 200", own},
-      {"GET", "http://evil.example", "", "HTTP/1.1 200", ""},
+      {"GET", "http://evil.example", "", "HTTP/1.1 403", ""},
       {"GET", "", "", "HTTP/1.1 200", ""},
   };
   for (const Case& c : cases) {
@@ -155,6 +156,56 @@ TEST_F(ServerTest, AdmitsTheProgramsPageOriginAcrossOrigins) {
       EXPECT_NE(answer.find("Access-Control-Allow-Methods: GET, POST, PUT, DELETE\r\n"), std::string::npos);
     }
   }
+}
+
+TEST_F(ServerTest, ForeignOriginsAndOtherHostNamesNeverReachARoute) {
+  std::atomic<int> handled{0};
+  server_->set_handler([&](const Request&) {
+    ++handled;
+    return Reply::json({{"ok", true}});
+  });
+  const std::string port = std::to_string(server_->port());
+  const std::string own = "com.brevane.korvo.stowline://localhost";
+  struct Case {
+    std::string request;  // up to the empty line
+    std::string status_line;
+    bool handled;
+  };
+  const std::vector<Case> cases = {
+      // What the programs (no Origin) and the stowline page send.
+      {"GET /api/v1/x HTTP/1.1\r\nHost: 127.0.0.1:" + port, "HTTP/1.1 200", true},
+      {"GET /api/v1/x HTTP/1.1\r\nHost: localhost:" + port, "HTTP/1.1 200", true},
+      {"GET /api/v1/x HTTP/1.1\r\nHost: LocalHost:" + port, "HTTP/1.1 200", true},
+      {"GET /api/v1/x HTTP/1.1\r\nHost: 127.0.0.1", "HTTP/1.1 200", true},
+      {"DELETE /api/v1/x HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nOrigin: " + own, "HTTP/1.1 200", true},
+      // A page of another site, directly or through a name that resolves here.
+      {"DELETE /api/v1/x HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nOrigin: https://evil.example",
+       "HTTP/1.1 403", false},
+      {"POST /api/v1/x HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nOrigin: null\r\nContent-Length: 0",
+       "HTTP/1.1 403", false},
+      {"GET /api/v1/x HTTP/1.1\r\nHost: evil.example:" + port, "HTTP/1.1 403", false},
+      {"GET /api/v1/x HTTP/1.1\r\nHost: 127.0.0.1.evil.example:" + port, "HTTP/1.1 403", false},
+      {"GET /api/v1/x HTTP/1.1\r\nHost: localhost:1", "HTTP/1.1 403", false},
+      {"GET /api/v1/x HTTP/1.1\r\nHost: [::1]:" + port, "HTTP/1.1 403", false},
+      {"GET /api/v1/x HTTP/1.0", "HTTP/1.1 403", false},
+      // The event socket alike.
+      {"GET /events?token=" + server_->token() + " HTTP/1.1\r\nHost: 127.0.0.1:" + port +
+           "\r\nOrigin: https://evil.example\r\nUpgrade: websocket\r\nConnection: Upgrade, close\r\n"
+           "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13",
+       "HTTP/1.1 403", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    const int before = handled;
+    const bool closes = c.request.find("Connection:") != std::string::npos;
+    const std::string request = c.request + (closes ? "" : "\r\nConnection: close") + "\r\n\r\n";
+    const std::string answer = exchange(server_->port(), request);
+    EXPECT_EQ(answer.substr(0, c.status_line.size()), c.status_line) << answer;
+    EXPECT_EQ(handled - before, c.handled ? 1 : 0);
+  }
+  EXPECT_EQ(server_->events_clients(), 0u);
+  // Refused requests are still recorded, as every request is.
+  EXPECT_EQ(server_->requests().size(), cases.size());
 }
 
 }  // namespace

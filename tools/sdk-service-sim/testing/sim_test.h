@@ -84,9 +84,13 @@ class TempHome {
 
 class SimTest : public ::testing::Test {
  protected:
+  // Changes the service's options before it starts.
+  virtual void configure(sim::Options& /*options*/) {}
+
   void SetUp() override {
     sim::Options options;
     options.home = home_.path();
+    configure(options);
     auto started = sim::Server::start(std::move(options));
     ASSERT_TRUE(started) << started.error();
     server_ = std::move(started).value();

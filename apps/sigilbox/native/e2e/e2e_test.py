@@ -192,6 +192,11 @@ class Sigilbox(unittest.TestCase):
         # A second launch with a view the program does not know: the running one says so.
         self.assertEqual(self.s.launch("--korvo-view=nothing"), (0, "", ""))
         self.assertTrue(self.wait(lambda: "Unsupported Sigilbox view: nothing\n" in self.s.output()[1]))
+        # The value is another process's: it cannot forge a line or reach the terminal.
+        self.assertEqual(self.s.launch("--korvo-view=x\nUnsupported Sigilbox view: forged\x1b[2J"), (0, "", ""))
+        shown = "Unsupported Sigilbox view: x\\nUnsupported Sigilbox view: forged\\x1b[2J\n"
+        self.assertTrue(self.wait(lambda: shown in self.s.output()[1]), self.s.output()[1])
+        self.assertNotIn("\nUnsupported Sigilbox view: forged", self.s.output()[1])
 
     def close_current_window(self):
         session.close_current_window(self.d)

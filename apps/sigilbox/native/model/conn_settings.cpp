@@ -1,5 +1,7 @@
 #include "model/conn_settings.h"
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <shared_mutex>
 
@@ -14,6 +16,10 @@ struct Store {
   bool filled = false;
   std::shared_mutex mu;
   ConnConfig settings;
+  // Reloads are numbered as they start reading; the settings come from reload
+  // `settings_from` (0: the first fill), and only a later one replaces them.
+  std::atomic<std::uint64_t> reloads{0};
+  std::uint64_t settings_from = 0;
   std::function<std::optional<std::string>()> lookup = [] { return korvo::profile::home_from_passwd(); };
 };
 
@@ -67,11 +73,17 @@ ConnConfig conn_config() {
 }
 
 ConnConfig load_conn_config() {
+  Store& s = store();
+  const std::uint64_t reload = ++s.reloads;
   ConnConfig fresh = read_conn_config();
   fill_once();
-  std::unique_lock write(store().mu);
-  store().settings = fresh;
-  return fresh;
+  std::unique_lock write(s.mu);
+  // Two reloads at once: the one that read last wins, whichever stores first.
+  if (reload > s.settings_from) {
+    s.settings = std::move(fresh);
+    s.settings_from = reload;
+  }
+  return s.settings;
 }
 
 korvo::Result<std::string> websocket_url() {
@@ -93,6 +105,7 @@ void set_profile_folder_lookup(std::function<std::optional<std::string>()> looku
   s.filled = false;
   std::unique_lock write(s.mu);
   s.settings = ConnConfig{};
+  s.settings_from = 0;
 }
 
 }  // namespace sigilbox

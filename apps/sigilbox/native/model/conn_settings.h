@@ -50,7 +50,9 @@ ConnConfig read_conn_config();
 
 // The stored settings; the first use fills the store.
 ConnConfig conn_config();
-// Reads both files afresh and replaces the stored settings with the result.
+// Reads both files afresh and replaces the stored settings with the result, unless
+// a reload that started reading later has already stored its own; returns the
+// stored settings.
 ConnConfig load_conn_config();
 // "ws://127.0.0.1:<port>/events?token=<token>" for the stored settings, the token
 // percent-encoded as a query value; "Token not found in conn.json" without a token.

@@ -17,6 +17,9 @@ using testing::show;
 
 class RepositoryTest : public testing::ServiceTest {
  protected:
+  // The service also plays a repository server by that name.
+  void configure(sim::Options& options) override { options.host_names.push_back("repo.example"); }
+
   // The answer with its time stamp replaced by "T" (checked to be a whole-second UTC time).
   static std::string without_time(std::string text) {
     static const std::regex stamp(R"("\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}Z")");
