@@ -201,7 +201,9 @@ TEST_F(SingleInstance, WhoBecomesTheInstance) {
     const ino_t before = inode_of(path_);
     auto claim = host::detail::claim_instance(path_, {"app"}, "/", std::chrono::milliseconds(300));
     EXPECT_EQ(claim.role, c.expected) << claim.note;
-    if (c.socket_kept) EXPECT_EQ(inode_of(path_), before);
+    if (c.socket_kept) {
+      EXPECT_EQ(inode_of(path_), before);
+    }
     if (claim.role == Role::Instance) {
       EXPECT_TRUE(accepts_connections(path_));
       host::detail::remove_own_socket(path_, claim.socket);
@@ -350,6 +352,11 @@ TEST_F(InstanceServerTest, PeersServedAtOnceAreCapped) {
 }
 
 TEST_F(InstanceServerTest, AcceptErrorsBackOff) {
+#ifdef __SANITIZE_ADDRESS__
+  // The sanitizers' own checks open descriptors (a pipe to probe memory), so with none
+  // left they report faults that are not there; the plain build runs this test.
+  GTEST_SKIP() << "needs a process whose runtime opens no descriptors of its own";
+#endif
   start({.peer_deadline = std::chrono::seconds(2), .max_peers = 4, .first_backoff = std::chrono::milliseconds(50),
          .max_backoff = std::chrono::milliseconds(200)});
   // A launch waits in the backlog while the instance has no descriptor left.
