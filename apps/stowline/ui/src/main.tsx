@@ -2,7 +2,7 @@
 // repository window's content on "/repository" and App everywhere else.
 import { createRoot } from 'react-dom/client';
 import App from './features/shell/App';
-import { RepositoryConfigView } from './features/repositoryWindow';
+import { RepositoryConfigView } from './features/repository/RepositoryConfigView';
 import { currentWindow } from './lib/host';
 import { StowlineDataProvider } from './lib/StowlineDataProvider';
 import { stowlineApi, type StowlineApi } from './lib/StowlineApi';

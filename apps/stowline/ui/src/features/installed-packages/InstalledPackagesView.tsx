@@ -3,7 +3,7 @@ import type { StowlineDataProvider } from '../../lib/StowlineDataProvider';
 import type { StowlineData } from '../../lib/types';
 import { dragRegion } from '../../lib/host';
 import { countCategories } from './packageTree';
-import { Popup } from './Popup';
+import { Popup } from '../../components/Popup';
 import { TreeView } from './TreeView';
 import { UpdateRun } from './updateRun';
 import './installedPackages.css';

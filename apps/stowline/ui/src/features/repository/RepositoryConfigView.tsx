@@ -2,7 +2,7 @@ import { useEffect, useRef, useState } from 'react';
 import { dragRegion, emit, listen, openFileDialog } from '../../lib/host';
 import type { StowlineDataProvider } from '../../lib/StowlineDataProvider';
 import type { ProgressPayload, RepositoryUrls } from '../../lib/types';
-import { Popup } from '../installed-packages/Popup';
+import { Popup } from '../../components/Popup';
 import {
   LOG_HINT,
   applyErrorTexts,
