@@ -1,7 +1,7 @@
 // One function per certificate command. None of them throws: a refused call,
 // or an answer that is no object, becomes an "error" reply with the function's own text.
 import { host } from './host';
-import { isReply, type ServiceReply } from './types';
+import { isReply, type AuthorSubject, type ServiceReply } from './types';
 
 // Replies this page made up for a refused call, as opposed to the service's own.
 const pageFallbacks = new WeakSet<ServiceReply>();
@@ -44,14 +44,7 @@ function withoutPassword<T extends { password?: unknown }>(args: T): Omit<T, 'pa
   return rest;
 }
 
-export interface KorvoCertArgs {
-  profileName: string;
-  authorName: string;
-  organization: string;
-  department: string;
-  state: string;
-  city: string;
-  country: string;
+export interface KorvoCertArgs extends AuthorSubject {
   password: string;
   version: string;
   distributorType: string;

@@ -2,28 +2,20 @@
 // copy of the profile list.
 import { certificateApi } from './certificateApi';
 import {
+  createNewCertificate,
+  type BrevaneCertificateRequest,
+  type KorvoCertificateRequest,
+} from './certificateCreation';
+import { replyError } from './serviceError';
+import {
   NOT_AVAILABLE,
+  type CertificateKind,
   type CertificateData,
   type CertificateInfo,
   type CertificateProfile,
   type KeyDetails,
   type ServiceReply,
 } from './types';
-
-/** A failure the service reported; `errorCode` when its answer had one. */
-export class ServiceError extends Error {
-  readonly errorCode?: string;
-  constructor(message: string, errorCode?: string) {
-    super(message);
-    this.name = 'ServiceError';
-    this.errorCode = errorCode;
-  }
-}
-
-function replyError(reply: ServiceReply, fallbackText: string): ServiceError {
-  const message = typeof reply.message === 'string' && reply.message !== '' ? reply.message : fallbackText;
-  return new ServiceError(message, typeof reply.errorCode === 'string' ? reply.errorCode : undefined);
-}
 
 function present(value: unknown): value is string {
   return typeof value === 'string' && value !== '';
@@ -270,6 +262,19 @@ export class CertificateService {
         errorCode: typeof reply.errorCode === 'string' ? reply.errorCode : undefined,
       };
     return { isValid: true };
+  }
+
+  /**
+   * Makes a new profile from a creation request (`lib/certificateCreation.ts`):
+   * resolves once it is added; rejects with a `CreationError` saying what failed.
+   */
+  createNewCertificate(
+    kind: CertificateKind,
+    request: KorvoCertificateRequest | BrevaneCertificateRequest,
+    authorImported: boolean,
+    distributorImported: boolean,
+  ): Promise<void> {
+    return createNewCertificate(kind, request, authorImported, distributorImported);
   }
 }
 

@@ -1,5 +1,5 @@
 import { expect, test } from 'vitest';
-import { ServiceError } from './certificateService';
+import { ServiceError } from './serviceError';
 import { keyFileFailure } from './passwordErrors';
 
 test.each([

@@ -1,4 +1,4 @@
-import { ServiceError } from './certificateService';
+import { ServiceError } from './serviceError';
 
 /** The line shown under a key file's password when the service refused that password. */
 export const WRONG_PASSWORD_TEXT = 'The password is incorrect. Please check your password and try again.';

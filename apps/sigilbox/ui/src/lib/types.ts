@@ -62,3 +62,14 @@ export interface ServiceReply {
 export function isReply(value: unknown): value is ServiceReply {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
+
+/** Who a new author certificate names, and the profile it is made for. */
+export interface AuthorSubject {
+  profileName: string;
+  authorName: string;
+  organization: string;
+  department: string;
+  state: string;
+  city: string;
+  country: string;
+}

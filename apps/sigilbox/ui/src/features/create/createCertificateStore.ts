@@ -1,6 +1,7 @@
 // The creation window's form state, its checks and the submission.
 import { atom, computed, type ReadableAtom, type WritableAtom } from 'nanostores';
 import { certificateApi } from '../../lib/certificateApi';
+import { CreationError, type BrevaneCertificateRequest, type KorvoCertificateRequest } from '../../lib/certificateCreation';
 import { certificateService } from '../../lib/certificateService';
 import {
   creationStatusStore,
@@ -15,12 +16,6 @@ import {
 import { host } from '../../lib/host';
 import { saysPasswordWrong } from '../../lib/passwordErrors';
 import { CertificateKind, CreationStatus } from '../../lib/types';
-import {
-  createNewCertificate,
-  CreationError,
-  type BrevaneCertificateRequest,
-  type KorvoCertificateRequest,
-} from './createNewCertificate';
 import {
   errorText,
   InputError,
@@ -287,7 +282,7 @@ async function submit(): Promise<CreationSubmission> {
         certificateType: 'korvo',
       };
       console.log('call provider');
-      await createNewCertificate(CertificateKind.Korvo, request, authorImported, distributorImported);
+      await certificateService.createNewCertificate(CertificateKind.Korvo, request, authorImported, distributorImported);
     } else {
       const request: BrevaneCertificateRequest = {
         ...common,
@@ -296,7 +291,7 @@ async function submit(): Promise<CreationSubmission> {
         duidList: tickedDuids(duidEntriesStore.get(), tickedDuidIndexesStore.get()),
         certificateType: 'brevane',
       };
-      await createNewCertificate(CertificateKind.Brevane, request, authorImported, distributorImported);
+      await certificateService.createNewCertificate(CertificateKind.Brevane, request, authorImported, distributorImported);
     }
     createdProfileNameStore.set(common.profileName);
     // The name is taken from now on: a second run must not write over this profile's keys.

@@ -1,12 +1,12 @@
 import { beforeEach, describe, expect, test, vi } from 'vitest';
-import { installFakeHost, refusal, success, type Answer } from '../../test/fakeHost';
-import { CertificateKind } from '../../lib/types';
+import { installFakeHost, refusal, success, type Answer } from '../test/fakeHost';
+import { CertificateKind } from './types';
 import {
   createNewCertificate,
   CreationError,
   type BrevaneCertificateRequest,
   type KorvoCertificateRequest,
-} from './createNewCertificate';
+} from './certificateCreation';
 
 beforeEach(() => {
   vi.spyOn(console, 'log').mockImplementation(() => {});

@@ -1,46 +1,30 @@
 // The command sequence that makes a new profile: two key steps, one after the
 // other, then add_profile with the locations they reported.
-import { certificateApi, isPageFallback } from '../../lib/certificateApi';
-import { ServiceError } from '../../lib/certificateService';
-import { CertificateKind, type ServiceReply } from '../../lib/types';
+import { certificateApi, isPageFallback } from './certificateApi';
+import { ServiceError } from './serviceError';
+import { CertificateKind, type AuthorSubject, type ServiceReply } from './types';
 
-export interface KorvoCertificateRequest {
-  profileName: string;
-  authorName: string;
-  organization: string;
-  department: string;
-  state: string;
-  city: string;
-  country: string;
+/** What both kinds of creation request carry. */
+interface CertificateRequestBase extends AuthorSubject {
   pswd: string;
   confirmPswd: string;
-  version: string;
-  distributorType: string;
-  certificateType: 'korvo';
   authorKeyFilePath: string;
   authorKeyPass: string;
   distributorKeyFilePath: string;
   distributorKeyPass: string;
 }
 
-export interface BrevaneCertificateRequest {
-  profileName: string;
-  authorName: string;
-  organization: string;
-  department: string;
-  state: string;
-  city: string;
-  country: string;
-  pswd: string;
-  confirmPswd: string;
+export interface KorvoCertificateRequest extends CertificateRequestBase {
+  version: string;
+  distributorType: string;
+  certificateType: 'korvo';
+}
+
+export interface BrevaneCertificateRequest extends CertificateRequestBase {
   privilegeLevel: string;
   distributorPswd: string;
   duidList: string[];
   certificateType: 'brevane';
-  authorKeyFilePath: string;
-  authorKeyPass: string;
-  distributorKeyFilePath: string;
-  distributorKeyPass: string;
 }
 
 /** A failed step: the service's refusal (`fromService`) or the page's own text. */
