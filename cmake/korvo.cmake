@@ -17,6 +17,40 @@ function(korvo_test name)
   set_property(GLOBAL APPEND PROPERTY KORVO_NATIVE_TESTS ${name})
 endfunction()
 
+# korvo_e2e_test(NAME SCRIPT file.py [APP target] [SERVICE] [SCREENSHOTS dir] [TIMEOUT s]
+#                [ARGS ...])
+# An end-to-end test (label e2e, run alone, TIMEOUT 300 s unless given): SCRIPT, beside
+# the calling CMakeLists.txt, run by the system's Python (which holds Debian's
+# python3-selenium) with tools/e2e on its module path, as
+#   SCRIPT --driver WebKitWebDriver [--app APP's file] [--service the simulated service]
+#          [--screenshots build/screenshots/DIR] ARGS
+# The script puts itself on a display (tools/e2e/session.py main()). Nothing is added
+# where WebKitWebDriver or that Python is missing.
+function(korvo_e2e_test name)
+  cmake_parse_arguments(E "SERVICE" "SCRIPT;APP;SCREENSHOTS;TIMEOUT" "ARGS" ${ARGN})
+  find_program(WEBKIT_WEBDRIVER WebKitWebDriver)
+  find_program(SYSTEM_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
+  if(NOT WEBKIT_WEBDRIVER OR NOT SYSTEM_PYTHON3)
+    return()
+  endif()
+  set(args --driver ${WEBKIT_WEBDRIVER})
+  if(E_APP)
+    list(APPEND args --app $<TARGET_FILE:${E_APP}>)
+  endif()
+  if(E_SERVICE)
+    list(APPEND args --service $<TARGET_FILE:sdk_sim_e2e_service>)
+  endif()
+  if(E_SCREENSHOTS)
+    list(APPEND args --screenshots ${CMAKE_BINARY_DIR}/screenshots/${E_SCREENSHOTS})
+  endif()
+  if(NOT E_TIMEOUT)
+    set(E_TIMEOUT 300)
+  endif()
+  add_test(NAME ${name} COMMAND ${SYSTEM_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/${E_SCRIPT} ${args} ${E_ARGS})
+  set_tests_properties(${name} PROPERTIES LABELS e2e RUN_SERIAL TRUE TIMEOUT ${E_TIMEOUT}
+    ENVIRONMENT PYTHONPATH=${PROJECT_SOURCE_DIR}/tools/e2e)
+endfunction()
+
 # korvo_fuzzer(NAME SOURCES... LIBS ...)
 # A libFuzzer target; only built when KORVO_FUZZ is on (clang).
 function(korvo_fuzzer name)

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Page benchmark of stowline's tabs with a large installation: the real program
-under Xvfb, driven through WebKitWebDriver, against the demo service holding
+under Xvfb, driven through WebKitWebDriver with selenium, against the demo service holding
 2,000 installed packages and 500 extension packages (bench_ui_stowline_service).
 
-    xvfb-run -a -s "-screen 0 1600x1000x24" python3 bench.py --app PATH --service PATH \
+    xvfb-run -a -s "-screen 0 1600x1000x24" /usr/bin/python3 bench.py --app PATH --service PATH \
         [--driver PATH] [--runs N]
 
 Reports the median of N runs (9 by default), in milliseconds, measured in the page:
@@ -22,7 +22,6 @@ web and network processes) after 2 s idle, with every tab loaded.
 """
 
 import argparse
-import importlib.util
 import os
 import statistics
 import sys
@@ -73,13 +72,6 @@ window.__HOST_INTERNALS__.invoke(arguments[0], {}).then(
 CLICK = "[...document.querySelectorAll(arguments[0])].find((e) => e.textContent.trim() === arguments[1]).click()"
 
 
-def load(name, path):
-    spec = importlib.util.spec_from_file_location(name, path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
-
-
 def program_pid(app):
     app = os.path.realpath(app)
     for name in os.listdir("/proc"):
@@ -102,14 +94,13 @@ def main():
     sys.path.insert(0, os.path.join(ROOT, "tools", "e2e"))
     import session
 
-    WebDriver = load("host_e2e", os.path.join(ROOT, "host", "testapp", "e2e_test.py")).WebDriver
-    s = session.Session(opts.app, lambda launcher, env: WebDriver(opts.driver, launcher, env),
+    s = session.Session(opts.app, lambda launcher, env: session.selenium_driver(opts.driver, launcher, env),
                         service=[os.path.abspath(opts.service)], prefix="stowline-bench-")
     wd = s.driver
     try:
-        assert wd.wait_for("return document.querySelectorAll('.tree-text').length === 10", 30), "no package tree"
-        paint = lambda sel, text, ready, count: wd.run_async(PAINT, sel, text, ready, count)
-        click = lambda sel, text: wd.run(CLICK, sel, text)
+        session.wait_for(wd, "return document.querySelectorAll('.tree-text').length === 10", 30)
+        paint = lambda sel, text, ready, count: session.run_async(wd, PAINT, sel, text, ready, count)
+        click = lambda sel, text: wd.execute_script(CLICK, sel, text)
         results = {}
 
         def measure(name, one):
@@ -119,8 +110,8 @@ def main():
                 values = [v[1] for v in values]
             results[name] = statistics.median(values)
 
-        measure("whole-window repaint (engine frame, for reference)", lambda: wd.run_async(REPAINT))
-        measure("ipc get_installed_packages", lambda: wd.run_async(IPC, "get_installed_packages"))
+        measure("whole-window repaint (engine frame, for reference)", lambda: session.run_async(wd, REPAINT))
+        measure("ipc get_installed_packages", lambda: session.run_async(wd, IPC, "get_installed_packages"))
 
         def installed_tab():
             click(".tab-item", "Advanced SDK Installation")
@@ -134,8 +125,8 @@ def main():
         measure("installed tab: category expand (200 rows)", expand)
 
         click(".tab-item", "Extension SDK")
-        assert wd.wait_for("return !!document.querySelector('.extension-sdk-tabs')", 10)
-        measure("ipc get_extension_sdk_packages", lambda: wd.run_async(IPC, "get_extension_sdk_packages"))
+        session.wait_for(wd, "return !!document.querySelector('.extension-sdk-tabs')", 10)
+        measure("ipc get_extension_sdk_packages", lambda: session.run_async(wd, IPC, "get_extension_sdk_packages"))
 
         def packages():
             click(".tab-button", "Repositories")
@@ -152,7 +143,7 @@ def main():
         for name, value in results.items():
             print(f"{name:55s} {value:8.1f}")
     finally:
-        s.close(lambda d: d.quit())
+        s.close(session.quit_selenium)
 
 
 def _toggle(paint):

@@ -7,11 +7,10 @@
 
 namespace host::detail {
 
-extern const char bootstrap_js[];
-extern const std::size_t bootstrap_js_size;
+extern const std::string_view bootstrap_js[];  // js/bootstrap.js
 
 std::string bootstrap_script(const std::string& token, const std::string& label) {
-  std::string js(bootstrap_js, bootstrap_js_size);
+  std::string js(bootstrap_js[0]);
   nlohmann::json init = {{"token", token}, {"label", label}, {"handler", kIpcHandler}};
   static constexpr std::string_view marker = "__HOST_INIT__";
   auto at = js.rfind(marker);

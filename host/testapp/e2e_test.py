@@ -1,129 +1,30 @@
 #!/usr/bin/env python3
 """End-to-end tests of the desktop host, driving host_testapp's real windows
-through WebKitWebDriver (W3C WebDriver over HTTP, standard library only).
+through WebKitWebDriver with selenium (tools/e2e/session.py).
 
     e2e_test.py --app PATH --driver PATH --screenshots DIR [unittest args]
 
-Runs under Xvfb (re-executes itself under xvfb-run when there is no display).
-Screenshots of the windows are written to DIR.
+Runs under Xvfb, with no window manager (re-executes itself under xvfb-run when there
+is no display). Screenshots of the windows are written to DIR.
 """
 
-import argparse
-import base64
 import json
 import os
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
-import urllib.error
-import urllib.request
 
-OPTS = None
+import session
+
+OPTS = session.options("app", "driver", "screenshots")
 
 
 def read(path):
     with open(path) as f:
         return f.read()
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-class WebDriver:
-    """A minimal W3C WebDriver client."""
-
-    def __init__(self, driver, app, env):
-        self.port = free_port()
-        self.base = f"http://127.0.0.1:{self.port}"
-        self.proc = subprocess.Popen([driver, f"--port={self.port}"], env=env,
-                                     stdout=subprocess.DEVNULL, stderr=open(os.environ.get("HOST_E2E_LOG", os.devnull), "w"))
-        deadline = time.time() + 20
-        while True:
-            try:
-                self._call("GET", "/status")
-                break
-            except (urllib.error.URLError, ConnectionError):
-                if time.time() > deadline:
-                    raise
-                time.sleep(0.1)
-        caps = {"capabilities": {"alwaysMatch": {
-            "webkitgtk:browserOptions": {"binary": app, "args": ["--automation"]}}}}
-        self.session = self._call("POST", "/session", caps)["sessionId"]
-
-    def _call(self, method, path, body=None):
-        data = json.dumps(body).encode() if body is not None else None
-        req = urllib.request.Request(self.base + path, data=data, method=method,
-                                     headers={"Content-Type": "application/json"})
-        try:
-            with urllib.request.urlopen(req, timeout=60) as r:
-                return json.loads(r.read() or b"{}").get("value")
-        except urllib.error.HTTPError as e:
-            raise RuntimeError(f"{method} {path}: {e.code} {e.read()[:500]!r}") from None
-
-    def s(self, method, path, body=None):
-        return self._call(method, f"/session/{self.session}{path}", body)
-
-    def run(self, script, *args):
-        return self.s("POST", "/execute/sync", {"script": script, "args": list(args)})
-
-    def run_async(self, script, *args):
-        """`script` ends by calling done(value)."""
-        wrapped = "const done = arguments[arguments.length - 1];\n" + script
-        return self.s("POST", "/execute/async", {"script": wrapped, "args": list(args)})
-
-    def handles(self):
-        return self.s("GET", "/window/handles")
-
-    def new_handle(self, before, timeout=10):
-        """The one window handle that appeared since `before` (a set of handles)."""
-        deadline = time.time() + timeout
-        while time.time() < deadline and not set(self.handles()) - before:
-            time.sleep(0.05)
-        (handle,) = set(self.handles()) - before
-        return handle
-
-    def switch(self, handle):
-        self.s("POST", "/window", {"handle": handle})
-
-    def url(self):
-        return self.s("GET", "/url")
-
-    def screenshot(self, path):
-        png = base64.b64decode(self.s("GET", "/screenshot"))
-        with open(path, "wb") as f:
-            f.write(png)
-
-    def wait_for(self, script, timeout=10):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            try:
-                if self.run(script):
-                    return True
-            except RuntimeError as e:
-                # A poll that lands while the page reloads is cut off by the unload;
-                # the page is not ready yet, so poll again.
-                if "no such frame" not in str(e):
-                    raise
-            time.sleep(0.05)
-        return False
-
-    def quit(self):
-        try:
-            self.s("DELETE", "")
-        except Exception:
-            pass
-        self.proc.terminate()
-        try:
-            self.proc.wait(10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
 
 
 INVOKE = """
@@ -135,46 +36,41 @@ hostApi.core.invoke(arguments[0], arguments[1]).then(
 class HostE2E(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.tmp = tempfile.mkdtemp(prefix="host-e2e-")
-        runtime = os.path.join(cls.tmp, "run")
-        os.mkdir(runtime, 0o700)
-        cls.env = dict(os.environ, HOME=cls.tmp, XDG_RUNTIME_DIR=runtime,
-                       XDG_DATA_HOME=os.path.join(cls.tmp, "data"),
-                       XDG_CACHE_HOME=os.path.join(cls.tmp, "cache"))
-        cls.wd = WebDriver(OPTS.driver, OPTS.app, cls.env)
-        assert cls.wd.wait_for("return window.pageReady === true", 20), "main page did not load"
-        cls.main = cls.wd.handles()[0]
+        cls.tmp, cls.env = session.profile_folder("host-e2e-")
+        cls.wd = session.selenium_driver(OPTS.driver, OPTS.app, cls.env)
+        assert session.wait_for(cls.wd, "return window.pageReady === true", 20), "main page did not load"
+        cls.main = cls.wd.window_handles[0]
         os.makedirs(OPTS.screenshots, exist_ok=True)
 
     @classmethod
     def tearDownClass(cls):
-        cls.wd.quit()
+        session.quit_selenium(cls.wd)
         shutil.rmtree(cls.tmp, ignore_errors=True)
 
     def setUp(self):
-        self.wd.switch(self.main)
+        self.wd.switch_to.window(self.main)
 
     def invoke(self, cmd, args=None):
-        return self.wd.run_async(INVOKE, cmd, {} if args is None else args)
+        return session.run_async(self.wd, INVOKE, cmd, {} if args is None else args)
 
     def open_second(self):
         """Window "second", created by the page at run time; returns its handle."""
         if getattr(type(self), "second", None):
             return type(self).second
-        before = set(self.wd.handles())
-        res = self.wd.run_async("""
+        before = set(self.wd.window_handles)
+        res = session.run_async(self.wd, """
           const w = new hostApi.webviewWindow.WebviewWindow('second',
               { url: 'index.html', title: 'Second', width: 500, height: 400 });
           w.once('host://created', () => done('created'));
           w.once('host://error', (e) => done('error: ' + e.payload));
         """)
         self.assertEqual(res, "created")
-        handle = self.wd.new_handle(before)
-        self.wd.switch(handle)
-        self.assertTrue(self.wd.wait_for("return window.pageReady === true"))
-        self.assertEqual(self.wd.run("return hostApi.window.getCurrentWindow().label"), "second")
-        self.wd.screenshot(os.path.join(OPTS.screenshots, "second-window.png"))
-        self.wd.switch(self.main)
+        handle = session.new_window(self.wd, before)
+        self.wd.switch_to.window(handle)
+        self.assertTrue(session.wait_for(self.wd, "return window.pageReady === true"))
+        self.assertEqual(self.wd.execute_script("return hostApi.window.getCurrentWindow().label"), "second")
+        self.wd.save_screenshot(os.path.join(OPTS.screenshots, "second-window.png"))
+        self.wd.switch_to.window(self.main)
         type(self).second = handle
         return handle
 
@@ -200,11 +96,11 @@ class HostE2E(unittest.TestCase):
                 self.assertEqual(self.invoke(cmd, args), expected)
 
     def test_text_written_by_the_program_keeps_its_key_order(self):
-        res = self.wd.run_async("""
+        res = session.run_async(self.wd, """
           hostApi.core.invoke('raw', { text: '{"b":1,"a":2}' }).then((v) => done(Object.keys(v)), (e) => done('err ' + e));
         """)
         self.assertEqual(res, ["b", "a"])
-        res = self.wd.run_async("""
+        res = session.run_async(self.wd, """
           hostApi.event.once('raw-order', (e) => done(Object.keys(e.payload))).then(
             () => hostApi.core.invoke('raw', { text: '{"d":1,"c":2}', event: 'raw-order' }));
         """)
@@ -215,11 +111,11 @@ class HostE2E(unittest.TestCase):
                          {"err": "the payload of event `raw-order` is not JSON", "type": "string"})
 
     def test_bytes_payload(self):
-        res = self.wd.run_async("""
+        res = session.run_async(self.wd, """
           hostApi.core.invoke('bytes_length', new Uint8Array([1, 2, 3, 250])).then(done, (e) => done('err ' + e));
         """)
         self.assertEqual(res, 4)
-        res = self.wd.run_async("""
+        res = session.run_async(self.wd, """
           hostApi.core.invoke('fail', new Uint8Array([1])).then(done, (e) => done(e));
         """)
         self.assertEqual(res, "invalid args `why` for command `fail`: command fail expected a value for key why "
@@ -228,7 +124,7 @@ class HostE2E(unittest.TestCase):
     def test_deep_message_is_refused_and_the_program_keeps_answering(self):
         refused = "IPC message refused: nested deeper than 128 levels"
         # Posted straight to the message channel, as any page script can.
-        got = self.wd.run_async("""
+        got = session.run_async(self.wd, """
           const text = '{"c":"echo","a":' + '['.repeat(100000) + ']'.repeat(100000) + '}';
           const started = performance.now();
           window.webkit.messageHandlers.__host_ipc.postMessage(text).then(
@@ -238,7 +134,7 @@ class HostE2E(unittest.TestCase):
         print(f"\n100,000-level message answered in {got['ms']:.1f} ms", file=sys.stderr)
         # Through the page API, with the page's token (the page's own serialiser
         # stops far short of 100,000 levels).
-        got = self.wd.run_async("""
+        got = session.run_async(self.wd, """
           let deep = [];
           for (let i = 0; i < 2000; i++) deep = [deep];
           hostApi.core.invoke('echo', { deep }).then(() => done({ answered: true }), (e) => done({ err: e }));
@@ -251,7 +147,7 @@ class HostE2E(unittest.TestCase):
         self.assertEqual(self.invoke("echo", {"v": level_128}), {"ok": {"v": level_128}})
 
     def test_prototype_hooks_never_see_the_token(self):
-        seen = self.wd.run_async("""
+        seen = session.run_async(self.wd, """
           const seen = [];
           const look = (o) => { for (const k of Object.getOwnPropertyNames(o)) seen.push(String(o[k])); };
           const keys = ['t', 'c', 'a', 'b'];
@@ -271,7 +167,7 @@ class HostE2E(unittest.TestCase):
         self.assertFalse([s for s in seen["seen"] if len(s) == 32 and all(c in "0123456789abcdef" for c in s)], seen)
 
     def test_bridge_is_read_only(self):
-        self.assertEqual(self.wd.run("""
+        self.assertEqual(self.wd.execute_script("""
           try { window.__HOST_INTERNALS__ = null; } catch (e) {}
           try { window.__HOST_INTERNALS__.invoke = null; } catch (e) {}
           return typeof window.__HOST_INTERNALS__.invoke;
@@ -283,37 +179,37 @@ class HostE2E(unittest.TestCase):
         second = self.open_second()
         count = 2000
         for h in (self.main, second):
-            self.wd.switch(h)
-            self.wd.run_async("collect('tick').then(() => done(true))")
-        self.wd.switch(self.main)
+            self.wd.switch_to.window(h)
+            session.run_async(self.wd, "collect('tick').then(() => done(true))")
+        self.wd.switch_to.window(self.main)
         self.assertEqual(self.invoke("emit_ticks", {"event": "tick", "count": count}), {"ok": None})
         for h in (self.main, second):
-            self.wd.switch(h)
-            self.assertTrue(self.wd.wait_for(f"return window.received.tick.length >= {count}"))
-            self.assertEqual(self.wd.run("return window.received.tick"), list(range(count)))
+            self.wd.switch_to.window(h)
+            self.assertTrue(session.wait_for(self.wd, f"return window.received.tick.length >= {count}"))
+            self.assertEqual(self.wd.execute_script("return window.received.tick"), list(range(count)))
 
     def test_emit_to_reaches_only_that_label(self):
         second = self.open_second()
         for h in (self.main, second):
-            self.wd.switch(h)
-            self.wd.run_async("collect('aimed').then(() => done(true))")
+            self.wd.switch_to.window(h)
+            session.run_async(self.wd, "collect('aimed').then(() => done(true))")
         # A listener in main aimed at "second" hears events sent to "second".
-        self.wd.switch(self.main)
-        self.wd.run_async("""
+        self.wd.switch_to.window(self.main)
+        session.run_async(self.wd, """
           window.aimed = [];
           hostApi.event.listen('aimed', (e) => window.aimed.push(e.payload),
                                { target: { kind: 'Window', label: 'second' } }).then(() => done(true));
         """)
         self.assertEqual(self.invoke("emit_ticks", {"event": "aimed", "count": 3, "to": "second"}), {"ok": None})
-        self.wd.switch(second)
-        self.assertTrue(self.wd.wait_for("return window.received.aimed.length === 3"))
-        self.wd.switch(self.main)
-        self.assertTrue(self.wd.wait_for("return window.aimed.length === 3"))
+        self.wd.switch_to.window(second)
+        self.assertTrue(session.wait_for(self.wd, "return window.received.aimed.length === 3"))
+        self.wd.switch_to.window(self.main)
+        self.assertTrue(session.wait_for(self.wd, "return window.aimed.length === 3"))
         time.sleep(0.3)
-        self.assertEqual(self.wd.run("return window.received.aimed"), [])
+        self.assertEqual(self.wd.execute_script("return window.received.aimed"), [])
 
     def test_page_emit_and_once(self):
-        res = self.wd.run_async("""
+        res = session.run_async(self.wd, """
           const got = [];
           hostApi.event.once('ping', (e) => got.push(e.payload)).then(async () => {
             await hostApi.event.emit('ping', { n: 1 });
@@ -333,7 +229,7 @@ class HostE2E(unittest.TestCase):
         self.assertTrue(info["decorated"], "decorations default to on")
         self.assertTrue(info["resizable"], "resizable defaults to on")
         self.assertTrue(info["visible"])
-        res = self.wd.run_async("""
+        res = session.run_async(self.wd, """
           const w = new hostApi.webviewWindow.WebviewWindow('second', { url: 'index.html' });
           w.once('host://error', (e) => done(e.payload));
           w.once('host://created', () => done('created twice'));
@@ -341,18 +237,18 @@ class HostE2E(unittest.TestCase):
         self.assertEqual(res, "a window with label `second` already exists")
 
     def test_close_request_can_be_prevented(self):
-        self.wd.run_async("collect('host://close-requested', { target: { kind: 'Window', label: 'main' } })"
+        session.run_async(self.wd, "collect('host://close-requested', { target: { kind: 'Window', label: 'main' } })"
                           ".then(() => done(true))")
         self.assertEqual(self.invoke("keep_main_open", {"on": True}), {"ok": None})
         try:
             self.assertEqual(self.invoke("close_window", {"label": "main"}), {"ok": None})
-            self.assertTrue(self.wd.wait_for("return window.received['host://close-requested'].length === 1"))
+            self.assertTrue(session.wait_for(self.wd, "return window.received['host://close-requested'].length === 1"))
             self.assertTrue(self.invoke("window_info", {"label": "main"})["ok"]["visible"])
         finally:
             self.invoke("keep_main_open", {"on": False})
 
     def test_owned_frameless_window(self):
-        res = self.wd.run_async("""
+        res = session.run_async(self.wd, """
           const w = new hostApi.webviewWindow.WebviewWindow('owned', { url: '/some/route', title: 'Owned',
               width: 300, height: 200, decorations: false, transparent: true, shadow: false, resizable: false,
               parent: 'main' });
@@ -364,7 +260,7 @@ class HostE2E(unittest.TestCase):
         self.assertEqual((info["title"], info["width"], info["height"]), ("Owned", 300, 200))
         self.assertFalse(info["decorated"])
         self.assertFalse(info["resizable"])
-        res = self.wd.run_async("""
+        res = session.run_async(self.wd, """
           const w = new hostApi.webviewWindow.WebviewWindow('orphan', { parent: 'nobody' });
           w.once('host://error', (e) => done(e.payload));
         """)
@@ -373,31 +269,31 @@ class HostE2E(unittest.TestCase):
     def test_main_window_from_settings(self):
         info = self.invoke("window_info", {"label": "main"})["ok"]
         self.assertEqual((info["title"], info["width"], info["height"]), ("Host test", 800, 600))
-        self.wd.screenshot(os.path.join(OPTS.screenshots, "main-window.png"))
+        self.wd.save_screenshot(os.path.join(OPTS.screenshots, "main-window.png"))
 
     # ---- single instance ----
 
     def test_second_launch_is_forwarded(self):
-        self.wd.run_async("collect('second-instance').then(() => done(true))")
+        session.run_async(self.wd, "collect('second-instance').then(() => done(true))")
         cwd = tempfile.mkdtemp(dir=self.tmp)
         started = time.time()
         proc = subprocess.run([OPTS.app, "--hello", "world"], env=self.env, cwd=cwd, timeout=30,
                               capture_output=True)
         self.assertEqual(proc.returncode, 0, proc.stderr)
         self.assertLess(time.time() - started, 10)
-        self.assertTrue(self.wd.wait_for("return window.received['second-instance'].length === 1"))
-        got = self.wd.run("return window.received['second-instance'][0]")
+        self.assertTrue(session.wait_for(self.wd, "return window.received['second-instance'].length === 1"))
+        got = self.wd.execute_script("return window.received['second-instance'][0]")
         self.assertEqual(got["args"][1:], ["--hello", "world"])
         self.assertEqual(os.path.realpath(got["cwd"]), os.path.realpath(cwd))
-        self.assertEqual(len(self.wd.handles()), len(set(self.wd.handles())))
+        self.assertEqual(len(self.wd.window_handles), len(set(self.wd.window_handles)))
 
     def test_zz_last_window_closed_ends_the_process(self):
         # Runs last: closes every window; "owned" goes with its owner "main".
         self.open_second()
-        (app_pid,) = [int(p) for p in read(f"/proc/{self.wd.proc.pid}/task/{self.wd.proc.pid}/children").split()]
+        (app_pid,) = [int(p) for p in read(f"/proc/{self.wd.korvo_service.process.pid}/task/{self.wd.korvo_service.process.pid}/children").split()]
         for h in (type(self).second, self.main):
-            self.wd.switch(h)
-            self.wd.s("DELETE", "/window")
+            self.wd.switch_to.window(h)
+            self.wd.close()
             if h == type(self).second:
                 self.assertTrue(os.path.exists(f"/proc/{app_pid}"), "closing one of two windows ends nothing")
         deadline = time.time() + 10
@@ -414,7 +310,7 @@ class HostE2E(unittest.TestCase):
 
     def test_foreign_frame_gets_no_answer_and_runs_nothing(self):
         before = self.invoke("get_counter")["ok"]
-        report = self.wd.run_async("""
+        report = session.run_async(self.wd, """
           window.addEventListener('message', (e) => { if (e.data && e.data.frameReport) done(e.data.frameReport); });
           const f = document.createElement('iframe');
           f.setAttribute('sandbox', 'allow-scripts');
@@ -428,13 +324,13 @@ class HostE2E(unittest.TestCase):
         self.assertEqual(self.invoke("get_counter")["ok"], before)
 
     def test_navigation_to_other_origins_is_refused(self):
-        start = self.wd.url()
+        start = self.wd.current_url
         for target in ("http://127.0.0.1:9/", "file:///etc/hostname", "data:text/html,hi"):
             with self.subTest(target=target):
-                self.wd.run("location.href = arguments[0]", target)
+                self.wd.execute_script("location.href = arguments[0]", target)
                 time.sleep(0.5)
-                self.assertEqual(self.wd.url(), start)
-                self.assertTrue(self.wd.run("return window.pageReady === true"))
+                self.assertEqual(self.wd.current_url, start)
+                self.assertTrue(self.wd.execute_script("return window.pageReady === true"))
 
     # ---- assets ----
 
@@ -453,7 +349,7 @@ class HostE2E(unittest.TestCase):
             ("/font.ttf", "font/ttf", "stand-in"),
             ("/dir", "text/html", "dir index"),
         ]
-        got = self.wd.run_async("""
+        got = session.run_async(self.wd, """
           Promise.all(arguments[0].map((p) => fetch(p).then(async (r) =>
               [p, r.headers.get('content-type'), await r.text()]))).then(done, (e) => done(String(e)));
         """, [c[0] for c in cases])
@@ -466,33 +362,19 @@ class HostE2E(unittest.TestCase):
     def test_csp_header_blocks_inline_script(self):
         # The page's own inline script is admitted by the hash the build computed;
         # a script the page writes later is not.
-        self.assertTrue(self.wd.run("return window.inlineScriptRan === true"))
-        self.assertIsNone(self.wd.run("""
+        self.assertTrue(self.wd.execute_script("return window.inlineScriptRan === true"))
+        self.assertIsNone(self.wd.execute_script("""
           const s = document.createElement('script');
           s.textContent = 'window.injectedRan = true';
           document.head.appendChild(s);
           return window.injectedRan === undefined ? null : true;
         """))
-        csp = self.wd.run_async("fetch('/index.html').then((r) => done(r.headers.get('content-security-policy')))")
+        csp = session.run_async(self.wd, "fetch('/index.html').then((r) => done(r.headers.get('content-security-policy')))")
         self.assertTrue(csp.startswith("default-src 'self' org.korvo.host-testapp:; style-src 'self' 'unsafe-inline'; "
                                        "script-src 'self' org.korvo.host-testapp: 'sha256-"), csp)
-        js = self.wd.run_async("fetch('/app.js').then((r) => done(r.headers.get('content-security-policy')))")
+        js = session.run_async(self.wd, "fetch('/app.js').then((r) => done(r.headers.get('content-security-policy')))")
         self.assertIsNone(js)
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--app", required=True)
-    parser.add_argument("--driver", required=True)
-    parser.add_argument("--screenshots", required=True)
-    global OPTS
-    OPTS, rest = parser.parse_known_args()
-    OPTS.app = os.path.abspath(OPTS.app)
-    if not os.environ.get("DISPLAY") and shutil.which("xvfb-run") and not os.environ.get("HOST_E2E_XVFB"):
-        os.environ["HOST_E2E_XVFB"] = "1"
-        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1600x1000x24", sys.executable] + sys.argv)
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    session.main(window_manager=False)

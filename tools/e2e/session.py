@@ -1,12 +1,21 @@
-"""One desktop program of this tree under end-to-end test, in a profile folder of its
-own, optionally beside a simulated SDK service that the test drives line by line.
+"""What every end-to-end test script of this tree stands on: its command line and
+display (options(), main()), selenium's WebDriver on a desktop program of this tree
+(selenium_driver()), and one such program in a profile folder of its own, optionally
+beside a simulated SDK service that the test drives line by line (Session).
 
-    from session import Session, run_under_display, selenium_driver, quit_selenium
-    s = Session(app, lambda launcher, env: selenium_driver(driver_path, launcher, env),
-                service=[service_program, "--demo"])
+    import session
+    OPTS = session.options("app", "service", "driver")  # --app PATH --service PATH --driver PATH
+    s = session.Session(OPTS.app, lambda launcher, env: session.selenium_driver(OPTS.driver, launcher, env),
+                        service=[OPTS.service, "--demo"])
     s.driver ...        # what the function given returned: here selenium's WebDriver
     s.tell("clients")   # a line to the service; its one-line answer where it gives one
-    s.close(quit_selenium)
+    s.close(session.quit_selenium)
+    ...
+    if __name__ == "__main__":
+        session.main()  # the script's unittest cases, under Xvfb when there is no display
+
+The scripts find this module on PYTHONPATH (korvo_e2e_test() in cmake/korvo.cmake sets
+it) and run with the system's Python, which holds Debian's python3-selenium.
 
 HOME points at the session's folder for the program, and nss_wrapper makes the password
 database name it as the home directory too, so the real home directory is never read.
@@ -16,23 +25,37 @@ program through the launcher script it is given, with the environment it is give
 selenium_driver does so through WebKitWebDriver, and wait_until waits on its windows.
 """
 
+import argparse
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
+import unittest
 
 # Service lines that are answered with one number.
 _COUNTING = ("clients", "upgrades", "closes", "pongs")
 
 
+def profile_folder(prefix, xdg=("data", "cache")):
+    """A temporary folder for a program's profile, and an environment whose HOME, private
+    XDG_RUNTIME_DIR (run/) and XDG_<NAME>_HOME for each name in `xdg` (<name>/) are
+    in it."""
+    tmp = tempfile.mkdtemp(prefix=prefix)
+    runtime = os.path.join(tmp, "run")
+    os.mkdir(runtime, 0o700)
+    homes = {f"XDG_{name.upper()}_HOME": os.path.join(tmp, name) for name in xdg}
+    return tmp, dict(os.environ, HOME=tmp, XDG_RUNTIME_DIR=runtime, **homes)
+
+
 class Session:
     def __init__(self, app, make_driver, service=None, prefix="korvo-e2e-", keep_exit_code=False):
         self.app = os.path.abspath(app)
-        self.tmp = tempfile.mkdtemp(prefix=prefix)
-        runtime = os.path.join(self.tmp, "run")
-        os.mkdir(runtime, 0o700)
+        self.tmp, self.env = profile_folder(prefix, ("config", "data", "cache"))
+        # Tests share one X display: an accessibility bus another test left announced
+        # there must not reach this program.
+        self.env["NO_AT_BRIDGE"] = "1"
         self.service = None
         self.port = None
         if service:
@@ -70,13 +93,6 @@ class Session:
             f.write(f"#!/bin/sh\nexec env LD_PRELOAD=libnss_wrapper.so NSS_WRAPPER_PASSWD='{passwd}' "
                     f"NSS_WRAPPER_GROUP='{group}' '{self.app}' \"$@\"\n")
         os.chmod(os.path.join(self.tmp, "again.sh"), 0o755)
-        self.env = dict(os.environ, HOME=self.tmp, XDG_RUNTIME_DIR=runtime,
-                        XDG_CONFIG_HOME=os.path.join(self.tmp, "config"),
-                        XDG_DATA_HOME=os.path.join(self.tmp, "data"),
-                        XDG_CACHE_HOME=os.path.join(self.tmp, "cache"),
-                        # Tests share one X display: an accessibility bus another test left
-                        # announced there must not reach this program.
-                        NO_AT_BRIDGE="1")
         self.driver = make_driver(self.launcher, self.env)
 
     def launch(self, *args, timeout=15):
@@ -85,6 +101,9 @@ class Session:
         done = subprocess.run([self.launcher.replace("launch.sh", "again.sh"), *args], env=self.env,
                               timeout=timeout, capture_output=True, text=True)
         return done.returncode, done.stdout, done.stderr
+
+    def invoke(self, cmd, args=None):
+        return invoke(self.driver, cmd, args)
 
     def tell(self, line):
         """Sends one line to the service; returns its one-line answer where it gives one."""
@@ -131,10 +150,28 @@ class Session:
             shutil.rmtree(self.tmp, ignore_errors=True)
 
 
+# A window whose page has loaded, with the host's bridge in it.
+PAGE_LOADED = "return document.readyState === 'complete' && !!window.__HOST_INTERNALS__"
+
+
+def open_session(app, driver_path, service=None, prefix="korvo-e2e-", timeout=30):
+    """A Session of `app` driven by selenium (selenium_driver), once its first window has
+    loaded its page (PAGE_LOADED) within `timeout` seconds."""
+    s = Session(app, lambda launcher, env: selenium_driver(driver_path, launcher, env), service=service,
+                prefix=prefix)
+    try:
+        wait_until(s.driver, script_true(PAGE_LOADED), timeout, "window main did not load its page")
+    except BaseException:
+        s.close(quit_selenium)
+        raise
+    return s
+
+
 def selenium_driver(driver_path, launcher, env, args=(), script_timeout=30):
     """A selenium WebDriver on the program's windows: WebKitWebDriver (at driver_path)
     started with `env`, which the program inherits, runs `launcher` with --automation
-    and `args`. Selenium comes from the system's Python (Debian's python3-selenium)."""
+    and `args`. Selenium comes from the system's Python (Debian's python3-selenium).
+    The driver's own log goes to the file KORVO_E2E_DRIVER_LOG names, if any."""
     from selenium import webdriver
     from selenium.webdriver.webkitgtk.options import Options
     from selenium.webdriver.webkitgtk.service import Service
@@ -149,7 +186,7 @@ def selenium_driver(driver_path, launcher, env, args=(), script_timeout=30):
     options.add_argument("--automation")
     for arg in args:
         options.add_argument(arg)
-    service = Service(executable_path=driver_path, env=env)
+    service = Service(executable_path=driver_path, env=env, log_path=os.environ.get("KORVO_E2E_DRIVER_LOG"))
     service.start()
     try:
         driver = webdriver.Remote(command_executor=service.service_url, options=options)
@@ -180,6 +217,35 @@ def wait_until(driver, condition, timeout, message="", poll=0.05):
         return WebDriverWait(driver, timeout, poll, ignored_exceptions=(NoSuchFrameException,)).until(condition)
     except TimeoutException:
         raise AssertionError(message() if callable(message) else message or f"not so within {timeout} s") from None
+
+
+def wait_for(driver, script, timeout=10):
+    """Waits until `script` gives a true value on the current window; that value."""
+    return wait_until(driver, script_true(script), timeout, f"never so within {timeout} s: {script}")
+
+
+def run_async(driver, script, *args):
+    """The value `script`, which ends by calling done(value), gives on the current window."""
+    return driver.execute_async_script("const done = arguments[arguments.length - 1];\n" + script, *args)
+
+
+_INVOKE = """
+window.__HOST_INTERNALS__.invoke(arguments[0], arguments[1]).then(
+  (v) => done({ ok: v }), (e) => done({ err: e, type: typeof e }));
+"""
+
+
+def invoke(driver, cmd, args=None):
+    """Calls the program's command `cmd` from the current window: {"ok": its value} or
+    {"err": its error, "type": the error's JavaScript type}."""
+    return run_async(driver, _INVOKE, cmd, {} if args is None else args)
+
+
+def new_window(driver, before, timeout=10):
+    """The one window handle that has appeared since `before` (a list of handles)."""
+    wait_until(driver, lambda d: set(d.window_handles) - set(before), timeout, "no new window opened")
+    (handle,) = set(driver.window_handles) - set(before)
+    return handle
 
 
 def script_true(script, *args):
@@ -238,20 +304,39 @@ def process_tree_pss_kib(root):
     return total
 
 
-def run_under_display(flag, run):
-    """Runs `run()` on a display: under xvfb-run when there is none (re-running this
-    script, marked by the environment variable `flag`), with a window manager when one
-    is installed (minimising, restoring and focusing need one). Returns run()'s value."""
-    if not os.environ.get("DISPLAY") and shutil.which("xvfb-run") and not os.environ.get(flag):
-        os.environ[flag] = "1"
+_UNITTEST_ARGS = []
+
+
+def options(*names):
+    """The options --NAME of the test script (each one required, "_" for "-" in the
+    name, as argparse has it), read from its command line; the rest of it goes to
+    unittest in main(). Program paths (app, desktop_app, service) come back absolute."""
+    parser = argparse.ArgumentParser()
+    for name in names:
+        parser.add_argument("--" + name.replace("_", "-"), required=True)
+    opts, _UNITTEST_ARGS[:] = parser.parse_known_args()
+    for name in ("app", "desktop_app", "service"):
+        if getattr(opts, name, None):
+            setattr(opts, name, os.path.realpath(getattr(opts, name)))
+    return opts
+
+
+def main(window_manager=True):
+    """Runs the unittest cases of the script on a display: under xvfb-run when there is
+    none (re-running the script), with a window manager when `window_manager` and one is
+    installed (minimising, restoring, focusing, framing and size limits need one).
+    Exits with the tests' outcome."""
+    if not os.environ.get("DISPLAY") and shutil.which("xvfb-run") and not os.environ.get("KORVO_E2E_XVFB"):
+        os.environ["KORVO_E2E_XVFB"] = "1"
         os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1600x1000x24", sys.executable] + sys.argv)
     wm = None
-    if shutil.which("openbox"):
+    if window_manager and shutil.which("openbox"):
         wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(0.5)
     try:
-        return run()
+        program = unittest.main(module="__main__", argv=[sys.argv[0]] + _UNITTEST_ARGS, verbosity=2, exit=False)
     finally:
         if wm:
             wm.terminate()
             wm.wait(10)
+    sys.exit(0 if program.result.wasSuccessful() else 1)

@@ -6,7 +6,7 @@
 # with each file Brotli-compressed under its key ("/" + its path below the
 # folder), identical files stored once, and the SHA-256 hash of every script
 # in CSP source form. `name` must be a C++ identifier. The library links
-# korvo_assets (the host's asset serving), which must exist where it is linked.
+# host_assets (the host's asset serving), which must exist where it is linked.
 # GENERATED: `folder` is written by a build step (named in DEPENDS), so its files
 # are not listed at configure time; the step's outputs alone trigger embedding.
 # PREBUILT: the library is compiled from the "name.cpp" and "name.h" that another
@@ -36,5 +36,5 @@ function(korvo_embed_assets)
   endif()
   add_library(${E_TARGET} STATIC "${out}/${E_TARGET}.cpp")
   target_include_directories(${E_TARGET} PUBLIC "${out}")
-  target_link_libraries(${E_TARGET} PUBLIC korvo_assets)
+  target_link_libraries(${E_TARGET} PUBLIC host_assets)
 endfunction()

@@ -1,17 +1,18 @@
 #!/usr/bin/env python3
-"""End-to-end tests of the host's plug-ins: plugins_testapp's real windows
-driven through WebKitWebDriver, with the grant table of its main.cpp and the
-test seam (dialog answers, recorded URL launches and window moves).
+"""End-to-end tests of the host's plug-ins: host_plugins_testapp's real windows
+driven through WebKitWebDriver with selenium (tools/e2e/session.py), with the
+grant table of its main.cpp and the test seam (dialog answers, recorded URL
+launches and window moves).
 
     e2e_test.py --app PATH --desktop-app PATH --driver PATH [unittest args]
 
 --desktop-app is the same program linked with the desktop build instead of
 the seam; it is only started and poked where nothing opens on the screen.
 
-Runs under Xvfb (re-executes itself under xvfb-run when there is no display).
+Runs under Xvfb, with no window manager (re-executes itself under xvfb-run when
+there is no display).
 """
 
-import argparse
 import base64
 import ctypes
 import ctypes.util
@@ -19,16 +20,16 @@ import hashlib
 import os
 import shutil
 import socket
-import sys
-import tempfile
 import threading
 import time
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testapp"))
-from e2e_test import WebDriver  # noqa: E402  (the host's WebDriver client)
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
 
-OPTS = None
+import session
+
+OPTS = session.options("app", "desktop_app", "driver")
 
 CALL = """
 window.call(arguments[0], arguments[1]).then((v) => done({ ok: v }), (e) => done({ err: e }));
@@ -133,35 +134,28 @@ class PluginsE2E(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.tmp = tempfile.mkdtemp(prefix="plugins-e2e-")
-        runtime = os.path.join(cls.tmp, "run")
-        os.mkdir(runtime, 0o700)
-        cls.env = dict(os.environ, HOME=cls.tmp, XDG_RUNTIME_DIR=runtime,
-                       XDG_DATA_HOME=os.path.join(cls.tmp, "data"),
-                       XDG_CONFIG_HOME=os.path.join(cls.tmp, "config"),
-                       XDG_CACHE_HOME=os.path.join(cls.tmp, "cache"),
-                       XDG_STATE_HOME=os.path.join(cls.tmp, "state"),
-                       # No notification service: the session bus is not there.
-                       DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(cls.tmp, "no-bus"))
-        cls.wd = WebDriver(OPTS.driver, getattr(OPTS, cls.APP), cls.env)
-        assert cls.wd.wait_for("return window.pageReady === true", 20), "main page did not load"
-        cls.main = cls.wd.handles()[0]
+        cls.tmp, cls.env = session.profile_folder("plugins-e2e-", ("data", "config", "cache", "state"))
+        # No notification service: the session bus is not there.
+        cls.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(cls.tmp, "no-bus")
+        cls.wd = session.selenium_driver(OPTS.driver, getattr(OPTS, cls.APP), cls.env)
+        assert session.wait_for(cls.wd, "return window.pageReady === true", 20), "main page did not load"
+        cls.main = cls.wd.window_handles[0]
 
     @classmethod
     def tearDownClass(cls):
-        cls.wd.quit()
+        session.quit_selenium(cls.wd)
         shutil.rmtree(cls.tmp, ignore_errors=True)
 
     def setUp(self):
-        self.wd.switch(self.main)
-        self.assertTrue(self.wd.wait_for("return window.pageReady === true"))
+        self.wd.switch_to.window(self.main)
+        self.assertTrue(session.wait_for(self.wd, "return window.pageReady === true"))
 
     def call(self, cmd, args=None):
-        return self.wd.run_async(CALL, cmd, {} if args is None else args)
+        return session.run_async(self.wd, CALL, cmd, {} if args is None else args)
 
     def page(self, script):
         """Runs `script` (an expression giving a promise) in the page: {ok} or {err}."""
-        return self.wd.run_async(f"Promise.resolve().then(() => {script}).then("
+        return session.run_async(self.wd, f"Promise.resolve().then(() => {script}).then("
                                  "(v) => done({ ok: v === undefined ? null : v }), (e) => done({ err: String(e) }));")
 
     def seam(self):
@@ -188,40 +182,39 @@ class PluginsE2E(unittest.TestCase):
         self.assertEqual(self.call("plugin:window|set_size",
                                    {"label": "main", "value": {"type": "Logical", "width": 640, "height": 420}}),
                          {"ok": None})
-        self.assertTrue(self.wd.wait_for("return window.innerWidth === 640 && window.innerHeight === 420"))
+        self.assertTrue(session.wait_for(self.wd, "return window.innerWidth === 640 && window.innerHeight === 420"))
         self.assertEqual(self.call("plugin:window|inner_size", {"label": "main"}), {"ok": {"width": 640, "height": 420}})
 
     def test_window_without_grants_calls_no_host_command(self):
-        before = set(self.wd.handles())
-        res = self.wd.run_async("""
+        before = set(self.wd.window_handles)
+        res = session.run_async(self.wd, """
           window.call('plugin:webview|create_webview_window',
                       { options: { label: 'third', url: 'index.html', width: 400, height: 300 } })
             .then(() => done('created'), (e) => done('error: ' + e));
         """)
         self.assertEqual(res, "created")
-        third = self.wd.new_handle(before)
-        self.wd.switch(third)
+        third = session.new_window(self.wd, before)
+        self.wd.switch_to.window(third)
         try:
-            self.assertTrue(self.wd.wait_for("return window.pageReady === true"))
+            self.assertTrue(session.wait_for(self.wd, "return window.pageReady === true"))
             self.assertEqual(self.call("plugin:window|title", {"label": "third"}),
                              {"err": "Command plugin:window|title not allowed by ACL"})
             self.assertEqual(self.call("echo", {"x": True}), {"ok": {"x": True}})
         finally:
-            self.wd.switch(self.main)
+            self.wd.switch_to.window(self.main)
             self.call("plugin:window|close", {"label": "third"})
 
     # ---- drag regions ----
 
     def actions(self, element, presses):
-        pointer = [{"type": "pointerMove", "origin": element, "x": 0, "y": 0}]
+        pointer = ActionChains(self.wd, duration=0).move_to_element(element)
         for _ in range(presses):
-            pointer += [{"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]
-        self.wd.s("POST", "/actions", {"actions": [
-            {"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": pointer}]})
-        self.wd.s("DELETE", "/actions")
+            pointer.click()
+        pointer.perform()
+        pointer.reset_actions()
 
     def element(self, css):
-        return self.wd.s("POST", "/element", {"using": "css selector", "value": css})  # a web element object
+        return self.wd.find_element(By.CSS_SELECTOR, css)
 
     def test_drag_region_moves_and_double_press_toggles_once(self):
         bar, caption = self.element("#bar"), self.element("#caption")
@@ -283,7 +276,7 @@ class PluginsE2E(unittest.TestCase):
     def test_links_to_new_windows_go_to_the_default_handler(self):
         before = len(self.seam()["urls"])
         for link in ("#handled", "#outside"):
-            self.wd.s("POST", "/element/" + next(iter(self.element(link).values())) + "/click", {})
+            self.element(link).click()
         self.assertTrue(self.wait_seam(lambda s: len(s["urls"]) > before))
         time.sleep(0.3)
         self.assertEqual(self.seam()["urls"][before:], ["https://docs.example.org/guide"])
@@ -315,14 +308,14 @@ class PluginsE2E(unittest.TestCase):
         got = self.call("plugin:http|fetch", {"clientConfig": {"url": url, "method": 5}})
         self.assertIn("type must be string, but is number", got.get("err", ""), got)
         self.assertIsInstance(self.call("plugin:http|fetch", {"clientConfig": {"url": url, "method": "GET"}})["ok"], int)
-        self.assertTrue(self.wd.run("return window.pageReady === true"))
+        self.assertTrue(self.wd.execute_script("return window.pageReady === true"))
 
     def test_notification_without_a_service_is_a_failure_line(self):
         got = self.page("plugins.notification.sendNotification({ title: 'Korvo', body: 'done' })")
         self.assertTrue(got.get("err", "").startswith("Failed to send notification: "), got)
         line = self.call("notify_native")["ok"]
         self.assertTrue(line.startswith("Failed to send notification: "), line)
-        self.assertTrue(self.wd.run("return window.pageReady === true"))  # still running
+        self.assertTrue(self.wd.execute_script("return window.pageReady === true"))  # still running
 
     # ---- file system and the application directories ----
 
@@ -339,7 +332,7 @@ class PluginsE2E(unittest.TestCase):
         names = self.page(f"plugins.fs.readDir({sub!r}).then((l) => l.map((e) => e.name))")
         self.assertEqual(names, {"ok": ["a.txt"]})
         # The web view keeps its data below the local data folder, which the scope denies.
-        self.wd.run("localStorage.setItem('k', 'v')")
+        self.wd.execute_script("localStorage.setItem('k', 'v')")
         self.assertTrue(os.path.isdir(os.path.join(local, "EBWebView")))
         for path in (local + "/EBWebView/storage", sub + "/../../../secret", "/etc/hostname", "relative/path"):
             with self.subTest(path=path):
@@ -350,7 +343,7 @@ class PluginsE2E(unittest.TestCase):
     def test_websocket_connect_send_close(self):
         server = EchoServer()
         try:
-            got = self.wd.run_async(f"""
+            got = session.run_async(self.wd, f"""
               plugins.websocket.WebSocket.connect('ws://127.0.0.1:{server.port}/').then(async (ws) => {{
                 const seen = [];
                 ws.addListener((m) => {{ seen.push(m); if (m.type === 'Text') {{ ws.disconnect().then(() => done(seen)); }} }});
@@ -365,19 +358,19 @@ class PluginsE2E(unittest.TestCase):
 
     def test_page_scripts_run_first_in_the_top_frame_on_every_load(self):
         first = {"host": "object", "api": "object", "ext": True, "dragRegions": True}
-        self.assertEqual(self.wd.run("return window.firstScript"), first)
-        self.assertTrue(self.wd.wait_for("return window.frameSaw !== undefined"))
-        self.assertEqual(self.wd.run("return window.frameSaw"), {"api": "undefined", "dragRegions": False})
-        self.assertEqual(self.wd.run("""
+        self.assertEqual(self.wd.execute_script("return window.firstScript"), first)
+        self.assertTrue(session.wait_for(self.wd, "return window.frameSaw !== undefined"))
+        self.assertEqual(self.wd.execute_script("return window.frameSaw"), {"api": "undefined", "dragRegions": False})
+        self.assertEqual(self.wd.execute_script("""
           try { window.__TEST_API__.ext = 1; } catch (e) {}
           try { delete window.__TEST_API__.ext; } catch (e) {}
           return [window.__TEST_API__.ext.loaded, Object.keys(window.__TEST_API__).includes('ext')];
         """), [True, False])
-        loads = self.wd.run("return window.loads")
-        self.wd.run("window.pageReady = false; location.reload()")
-        self.assertTrue(self.wd.wait_for("return window.pageReady === true && window.loads === arguments[0]" .replace(
+        loads = self.wd.execute_script("return window.loads")
+        self.wd.execute_script("window.pageReady = false; location.reload()")
+        self.assertTrue(session.wait_for(self.wd, "return window.pageReady === true && window.loads === arguments[0]" .replace(
             "arguments[0]", str(loads + 1))))
-        self.assertEqual(self.wd.run("return window.firstScript"), first)
+        self.assertEqual(self.wd.execute_script("return window.firstScript"), first)
 
 
 class DesktopBuildE2E(unittest.TestCase):
@@ -390,7 +383,7 @@ class DesktopBuildE2E(unittest.TestCase):
     APP = "desktop_app"
 
     def test_starts_with_gate_and_page_scripts(self):
-        self.assertEqual(self.wd.run("return window.firstScript"),
+        self.assertEqual(self.wd.execute_script("return window.firstScript"),
                          {"host": "object", "api": "object", "ext": True, "dragRegions": True})
         self.assertEqual(self.call("plugin:tray|new"), {"err": "Command plugin:tray|new is not supported by this host"})
         self.assertEqual(self.call("plugin:window|set_fullscreen", {"label": "main"}),
@@ -437,20 +430,5 @@ class DesktopBuildE2E(unittest.TestCase):
         self.assertEqual((end["x"] - start["x"], end["y"] - start["y"]), (70, 50))
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--app", required=True)
-    parser.add_argument("--desktop-app", required=True)
-    parser.add_argument("--driver", required=True)
-    global OPTS
-    OPTS, rest = parser.parse_known_args()
-    OPTS.app = os.path.abspath(OPTS.app)
-    OPTS.desktop_app = os.path.abspath(OPTS.desktop_app)
-    if not os.environ.get("DISPLAY") and shutil.which("xvfb-run") and not os.environ.get("PLUGINS_E2E_XVFB"):
-        os.environ["PLUGINS_E2E_XVFB"] = "1"
-        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1600x1000x24", sys.executable] + sys.argv)
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    session.main(window_manager=False)

@@ -1,7 +1,7 @@
-// plugins_testapp: the host with every plug-in and a small grant table, for
+// host_plugins_testapp: the host with every plug-in and a small grant table, for
 // the plug-ins' end-to-end tests. Built twice: with the test seam
-// (PLUGINS_TEST_SEAM, korvo_host_plugins_testing) and with the desktop build
-// (plugins_desktop_testapp, korvo_host_plugins).
+// (PLUGINS_TEST_SEAM, host_plugins_testing) and with the desktop build
+// (host_plugins_desktop_testapp, host_plugins).
 #include <iostream>
 
 #include "host/acl/authority.h"
@@ -10,7 +10,7 @@
 #ifdef PLUGINS_TEST_SEAM
 #include "host/plugins/testing.h"
 #endif
-#include "plugins_testapp_assets.h"
+#include "host_plugins_testapp_assets.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ host::Context context() {
   ctx.global_api = true;
   ctx.scripts.assign(std::begin(kScripts), std::end(kScripts));
   ctx.authority = authority();
-  ctx.assets = std::make_shared<host::AssetSet>(plugins_testapp_assets());
+  ctx.assets = std::make_shared<host::AssetSet>(host_plugins_testapp_assets());
   return ctx;
 }
 

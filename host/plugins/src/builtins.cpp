@@ -169,4 +169,10 @@ void add_builtin_commands(const App&, CommandTable& table) {
 
 std::vector<std::string_view> builtin_page_scripts() { return {drag_region_js()}; }
 
+// drag-region.js, channels.js and open-links.js, in the order host/plugins/CMakeLists.txt embeds them.
+extern const std::string_view page_scripts[];
+std::string_view drag_region_js() { return page_scripts[0]; }
+std::string_view channels_js() { return page_scripts[1]; }
+std::string_view open_links_js() { return page_scripts[2]; }
+
 }  // namespace host::plugins::detail

@@ -2,8 +2,8 @@
 // The few places where the plug-ins touch the desktop: file dialogs, message
 // boxes, the default URL handler and window moves. Two builds exist: the
 // desktop one (GTK, GIO) for programs, and a test seam for test programs,
-// chosen when the program is linked (korvo_host_plugins or
-// korvo_host_plugins_testing) and never at run time.
+// chosen when the program is linked (host_plugins or
+// host_plugins_testing) and never at run time.
 
 #include <functional>
 #include <nlohmann/json.hpp>

@@ -2,12 +2,11 @@
 """End-to-end tests of sigilbox: the real program under Xvfb, driven through
 WebKitWebDriver with selenium, against the simulated SDK service and its demo data.
 
-    e2e_test.py --app PATH --service PATH --driver PATH --session DIR --screenshots DIR [unittest args]
+    e2e_test.py --app PATH --service PATH --driver PATH --screenshots DIR [unittest args]
 
-DIR (--session) holds the shared session helper (tools/e2e/session.py).
+The program runs in a profile folder of its own (tools/e2e/session.py).
 """
 
-import argparse
 import os
 import re
 import subprocess
@@ -15,16 +14,10 @@ import sys
 import time
 import unittest
 
-OPTS = None
-session = None  # tools/e2e/session.py, imported in main()
-Session = None  # from it
-process_tree_pss_kib = None  # likewise
+import session
+from session import Session, process_tree_pss_kib
 
-INVOKE = """
-const done = arguments[arguments.length - 1];
-window.__HOST_INTERNALS__.invoke(arguments[0], arguments[1]).then(
-  (v) => done({ ok: v }), (e) => done({ err: e, type: typeof e }));
-"""
+OPTS = session.options("app", "service", "driver", "screenshots")
 
 # CALL % expression: an expression on `api` (the page API global) and `w` (the current
 # window), answered as { ok: value } or { err: text }.
@@ -100,7 +93,7 @@ class Sigilbox(unittest.TestCase):
         raise AssertionError("the page did not load")
 
     def invoke(self, cmd, args=None):
-        return self.d.execute_async_script(INVOKE, cmd, {} if args is None else args)
+        return session.invoke(self.d, cmd, args)
 
     def call(self, expression):
         return self.d.execute_async_script(CALL % expression)
@@ -271,23 +264,5 @@ class StartedWithTheView(unittest.TestCase):
             s.close(session.quit_selenium)
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    for name in ("--app", "--service", "--driver", "--session", "--screenshots"):
-        parser.add_argument(name, required=True)
-    global OPTS, session, Session, process_tree_pss_kib
-    OPTS, rest = parser.parse_known_args()
-    OPTS.app = os.path.realpath(OPTS.app)
-    OPTS.service = os.path.abspath(OPTS.service)
-    sys.path.insert(0, OPTS.session)
-    import session as shared
-    session = shared
-    Session = session.Session
-    process_tree_pss_kib = session.process_tree_pss_kib
-    program = session.run_under_display(
-        "SIGILBOX_E2E_XVFB", lambda: unittest.main(argv=[sys.argv[0]] + rest, verbosity=2, exit=False))
-    sys.exit(0 if program.result.wasSuccessful() else 1)
-
-
 if __name__ == "__main__":
-    main()
+    session.main()

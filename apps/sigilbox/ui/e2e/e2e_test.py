@@ -3,14 +3,13 @@
 window manager, driven through WebKitWebDriver with selenium, against the demo SDK
 service.
 
-    e2e_test.py --app PATH --service PATH --driver PATH --session DIR --screenshots DIR
+    e2e_test.py --app PATH --service PATH --driver PATH --screenshots DIR [unittest args]
 
-DIR of --session holds the shared session helper (tools/e2e/session.py: a profile
+The program runs through the shared session helper (tools/e2e/session.py: a profile
 folder of its own, nss_wrapper, the selenium driver on the program, the demo
-service). Run with the Python that holds selenium (Debian's python3-selenium).
+service).
 """
 
-import argparse
 import ctypes
 import ctypes.util
 import http.server
@@ -18,25 +17,20 @@ import json
 import os
 import socket
 import subprocess
-import sys
 import threading
 import time
 import unittest
 import urllib.request
 
-OPTS = None
-session = None  # tools/e2e/session.py, loaded in main()
-By = None  # selenium's locators, likewise
-Keys = None  # likewise
-ActionChains = None  # likewise
-EC = None  # selenium's expected conditions, likewise
-NoSuchWindowException = None  # likewise
+from selenium.common.exceptions import NoSuchWindowException
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support import expected_conditions as EC
 
-INVOKE = """
-const done = arguments[arguments.length - 1];
-window.__HOST_INTERNALS__.invoke(arguments[0], arguments[1]).then(
-  (v) => done({ ok: v }), (e) => done({ err: e }));
-"""
+import session
+
+OPTS = session.options("app", "service", "driver", "screenshots")
 
 # Rows of the profile table: name and whether its badge marks it active.
 ROWS = """
@@ -170,10 +164,7 @@ def open_session(service=True, slow_generation=None, slow_details=0):
     s.slow = make_driver.slow
     try:
         s.main = s.driver.current_window_handle
-        s.invoke = lambda cmd, args=None: s.driver.execute_async_script(INVOKE, cmd, {} if args is None else args)
-        session.wait_until(s.driver, session.script_true(
-            "return document.readyState === 'complete' && !!window.__HOST_INTERNALS__"), 60,
-            "window main did not load its page")
+        session.wait_until(s.driver, session.script_true(session.PAGE_LOADED), 60, "window main did not load its page")
     except BaseException:
         close_session(s)
         raise
@@ -238,25 +229,20 @@ class PageTest(unittest.TestCase):
     def rows(self):
         return self.js(ROWS)
 
-    def wait_rows(self, expected, timeout=30):
-        # A poll cut off by a page reload (Retry reloads) counts as not yet.
+    def wait_rows(self, expected, timeout=30, seen_as=lambda rows: rows):
+        """Waits until main's rows, as `seen_as` gives them, are `expected`. A poll cut off
+        by a page reload (Retry reloads) counts as not yet."""
         seen = []
 
         def listed(d):
-            seen[:] = [d.execute_script(ROWS)]
+            seen[:] = [seen_as(d.execute_script(ROWS))]
             return seen[0] == expected
 
         session.wait_until(self.d, listed, timeout, lambda: f"rows {seen} never became {expected}")
 
     def wait_names(self, expected, timeout=30):
         """Waits until main lists exactly these profile names, whichever is active."""
-        seen = []
-
-        def listed(d):
-            seen[:] = [[name for name, _ in d.execute_script(ROWS)]]
-            return seen[0] == expected
-
-        session.wait_until(self.d, listed, timeout, lambda: f"rows {seen} never became {expected}")
+        self.wait_rows(expected, timeout, lambda rows: [name for name, _ in rows])
 
     def retype(self, selector, text):
         """Replaces the text of a field as a person does: select all, then type."""
@@ -302,6 +288,14 @@ class PageTest(unittest.TestCase):
         self.type("input[aria-label='Confirm PW']", "Abcd1234")
         self.button("Next")
         self.wait_text("Distributor details")
+
+    def fill_brevane_distributor(self):
+        """The Brevane distributor step: its password, and the first DUID of the list chosen."""
+        self.type("input[aria-label='Distributor password']", "Dist1234")
+        self.type("input[aria-label='Confirm distributor password']", "Dist1234")
+        self.click("//label[contains(., 'Add individual DUIDs')]")
+        self.find("input[aria-label='DUID 1']")
+        self.click("[aria-label='Select DUID 1']")
 
     def choose_file(self, browse_xpath, path):
         """Presses the Browse button and picks `path` in the desktop's file dialog."""
@@ -446,11 +440,7 @@ class Creation(PageTest):
     def test_b_brevane_profile_created_listed_and_active(self):
         handle = self.open_creation_window()
         self.fill_profile_and_author("brevane new", "Brevane")
-        self.type("input[aria-label='Distributor password']", "Dist1234")
-        self.type("input[aria-label='Confirm distributor password']", "Dist1234")
-        self.click("//label[contains(., 'Add individual DUIDs')]")
-        self.find("input[aria-label='DUID 1']")
-        self.click("[aria-label='Select DUID 1']")
+        self.fill_brevane_distributor()
         self.shot("create-brevane-duids")
         self.button("Create")
         self.wait_text('The Brevane certificate profile "brevane new" has been created successfully')
@@ -535,10 +525,7 @@ class SlowCreation(PageTest):
         self.wait_rows([["demo-korvo", True], ["slow one", False]])
         handle = self.open_creation_window()
         self.fill_profile_and_author("slow brevane", "Brevane")
-        self.type("input[aria-label='Distributor password']", "Dist1234")
-        self.type("input[aria-label='Confirm distributor password']", "Dist1234")
-        self.click("//label[contains(., 'Add individual DUIDs')]")
-        self.click("[aria-label='Select DUID 1']")
+        self.fill_brevane_distributor()
         self.button("Create")
         self.wait_text("Time remaining")
         self.wait("return !document.querySelector('.dialog-popup[data-starting-style]')", "the dialog did not open")
@@ -639,27 +626,5 @@ class ServerDown(PageTest):
                 service.wait(10)
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    for name in ("--app", "--service", "--driver", "--session", "--screenshots"):
-        parser.add_argument(name, required=True)
-    global OPTS, session, By, Keys, ActionChains, EC, NoSuchWindowException
-    OPTS, rest = parser.parse_known_args()
-    OPTS.app = os.path.realpath(OPTS.app)
-    OPTS.service = os.path.abspath(OPTS.service)
-    sys.path.insert(0, OPTS.session)
-    import session as shared
-    session = shared
-    from selenium.common.exceptions import NoSuchWindowException as gone
-    from selenium.webdriver.common.action_chains import ActionChains as chains
-    from selenium.webdriver.common.by import By as by
-    from selenium.webdriver.common.keys import Keys as keys
-    from selenium.webdriver.support import expected_conditions as conditions
-    By, Keys, ActionChains, EC, NoSuchWindowException = by, keys, chains, conditions, gone
-    program = session.run_under_display(
-        "SIGILBOX_UI_E2E_XVFB", lambda: unittest.main(argv=[sys.argv[0]] + rest, verbosity=2, exit=False))
-    sys.exit(0 if program.result.wasSuccessful() else 1)
-
-
 if __name__ == "__main__":
-    main()
+    session.main()

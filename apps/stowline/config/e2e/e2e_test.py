@@ -1,30 +1,24 @@
 #!/usr/bin/env python3
 """End-to-end tests of stowline's compiled-in configuration: the real program
-under Xvfb with a window manager, driven through WebKitWebDriver.
+under Xvfb with a window manager, driven through WebKitWebDriver with selenium.
 
-    e2e_test.py --app PATH --driver PATH --harness DIR --session DIR --screenshots DIR --source DIR [unittest args]
+    e2e_test.py --app PATH --driver PATH --screenshots DIR [unittest args]
 
-DIR of --harness holds the host's WebDriver client, DIR of --session the
-stowline session helper, which stands on tools/e2e/session.py under --source (the
-source tree: temporary profile folder, nss_wrapper); all are used as they are. No SDK service runs: the configuration needs none.
+The program runs in a temporary profile folder (tools/e2e/session.py). No SDK service
+runs: the configuration needs none.
 """
 
-import argparse
 import http.server
-import importlib.util
 import os
 import re
-import shutil
-import socket
 import subprocess
-import sys
 import threading
 import time
-import types
 import unittest
 
-OPTS = None
-Session = None  # from the stowline session helper, loaded in main()
+import session
+
+OPTS = session.options("app", "driver", "screenshots")
 
 POLICY_PORT = 12346
 CORE_MEMBERS = sorted(["app", "core", "dpi", "event", "image", "menu", "mocks", "path", "tray", "webview",
@@ -120,44 +114,44 @@ def listener(port):
 class Configuration(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.s = Session(with_service=False)
-        cls.wd = cls.s.wd
-        cls.main = cls.wd.handles()[0]
+        cls.s = session.open_session(OPTS.app, OPTS.driver, prefix="stowline-config-e2e-")
+        cls.wd = cls.s.driver
+        cls.main = cls.wd.window_handles[0]
         # Window "main" as it opened, before any test moves or resizes it.
         cls.opened = xwininfo("-name", "Stowline")
         cls.root = xwininfo("-root")
         cls.xid = re.search(r"Window id: (0x[0-9a-f]+)", cls.opened).group(1)
         os.makedirs(OPTS.screenshots, exist_ok=True)
-        cls.wd.screenshot(os.path.join(OPTS.screenshots, "main.png"))
+        cls.wd.save_screenshot(os.path.join(OPTS.screenshots, "main.png"))
         cls.windows = {"main": cls.main}
 
     @classmethod
     def tearDownClass(cls):
-        cls.s.close()
+        cls.s.close(session.quit_selenium)
 
     def setUp(self):
-        self.wd.switch(self.main)
+        self.wd.switch_to.window(self.main)
 
     def window(self, label):
         """Switches to the window of this label, created from "main" at run time when needed."""
         if label not in self.windows:
-            self.wd.switch(self.main)
-            before = set(self.wd.handles())
-            res = self.wd.run_async("""
+            self.wd.switch_to.window(self.main)
+            before = set(self.wd.window_handles)
+            res = session.run_async(self.wd, """
               const w = new window.__HOST__.webviewWindow.WebviewWindow(arguments[0],
                   { url: 'index.html', title: arguments[0], width: 500, height: 400 });
               w.once('host://created', () => done('created'));
               w.once('host://error', (e) => done('error: ' + e.payload));
             """, label)
             self.assertEqual(res, "created")
-            handle = self.wd.new_handle(before)
+            handle = session.new_window(self.wd, before)
             self.windows[label] = handle
-        self.wd.switch(self.windows[label])
-        self.assertTrue(self.wd.wait_for("return document.readyState === 'complete'"))
+        self.wd.switch_to.window(self.windows[label])
+        self.assertTrue(session.wait_for(self.wd, "return document.readyState === 'complete'"))
         return self.windows[label]
 
     def call(self, expression):
-        return self.wd.run_async(CALL % expression)
+        return session.run_async(self.wd, CALL % expression)
 
     # ---- window "main" ----
 
@@ -168,7 +162,7 @@ class Configuration(unittest.TestCase):
         screen_w, screen_h = field(self.root, "Width"), field(self.root, "Height")
         self.assertLessEqual(abs(x - (screen_w - width) // 2), 1, self.opened)
         self.assertLessEqual(abs(y - (screen_h - height) // 2), 1, self.opened)
-        self.assertEqual(self.wd.run("return [window.innerWidth, window.innerHeight]"), [900, 600])
+        self.assertEqual(self.wd.execute_script("return [window.innerWidth, window.innerHeight]"), [900, 600])
 
     def test_main_is_undecorated_and_transparent(self):
         # A transparent window has an alpha channel: a 32-bit visual.
@@ -188,17 +182,17 @@ class Configuration(unittest.TestCase):
                                text=True, check=True).stdout
         self.assertIn("program specified minimum size: 416 by 309", hints)
         try:
-            self.wd.s("POST", "/window/rect", {"width": 200, "height": 100})
-            self.assertTrue(self.wd.wait_for("return window.innerWidth <= 420"), "the window did not shrink")
+            self.wd.set_window_rect(width=200, height=100)
+            self.assertTrue(session.wait_for(self.wd, "return window.innerWidth <= 420"), "the window did not shrink")
             time.sleep(0.3)
-            self.assertEqual(self.wd.run("return [window.innerWidth, window.innerHeight]"), [416, 309])
+            self.assertEqual(self.wd.execute_script("return [window.innerWidth, window.innerHeight]"), [416, 309])
         finally:
-            self.wd.s("POST", "/window/rect", {"width": 900, "height": 600})
+            self.wd.set_window_rect(width=900, height=600)
 
     # ---- the API global ----
 
     def assert_api_shape(self):
-        shape = self.wd.run(API_SHAPE, EXTENSION_MEMBERS)
+        shape = self.wd.execute_script(API_SHAPE, EXTENSION_MEMBERS)
         self.assertIsNotNone(shape, "the page has no API global")
         self.assertEqual(shape["members"], CORE_MEMBERS)
         for name in EXTENSION_MEMBERS:
@@ -212,10 +206,10 @@ class Configuration(unittest.TestCase):
             with self.subTest(window=label):
                 self.window(label)
                 self.assert_api_shape()
-                self.wd.run("window.__reloaded = false; return null")
-                self.wd.s("POST", "/refresh", {})
-                self.assertTrue(self.wd.wait_for(
-                    "return document.readyState === 'complete' && window.__reloaded === undefined"))
+                self.wd.execute_script("window.__reloaded = false; return null")
+                self.wd.refresh()
+                self.assertTrue(session.wait_for(
+                    self.wd, "return document.readyState === 'complete' && window.__reloaded === undefined"))
                 self.assert_api_shape()
 
     # ---- grants ----
@@ -226,8 +220,8 @@ class Configuration(unittest.TestCase):
             for expression, expected in GRANTED + UNGRANTED:
                 with self.subTest(window=label, call=expression):
                     self.assertEqual(self.call(expression), expected)
-        self.wd.switch(self.main)
-        self.assertEqual(self.wd.run("return document.title"), "Korvo Stowline")
+        self.wd.switch_to.window(self.main)
+        self.assertEqual(self.wd.execute_script("return document.title"), "Korvo Stowline")
 
     def test_window_of_another_label_reaches_only_the_programs_commands(self):
         self.window("other")
@@ -260,7 +254,7 @@ class Configuration(unittest.TestCase):
             port = server.server_address[1]
             for url in (f"http://127.0.0.1:{port}/blocked", f"http://localhost:{port}/blocked"):
                 with self.subTest(url=url):
-                    res = self.wd.run_async(self.FETCH, url)
+                    res = session.run_async(self.wd, self.FETCH, url)
                     self.assertEqual(res["failed"], "TypeError", res)
                     self.assertIn("connect-src", res["violations"])
             self.assertEqual(server.paths, [])
@@ -273,7 +267,7 @@ class Configuration(unittest.TestCase):
         if server is None:
             self.skipTest(f"port {POLICY_PORT} is in use on this machine; the allowed connection was not tried")
         try:
-            res = self.wd.run_async(self.FETCH, f"http://127.0.0.1:{POLICY_PORT}/allowed")
+            res = session.run_async(self.wd, self.FETCH, f"http://127.0.0.1:{POLICY_PORT}/allowed")
             self.assertEqual(res, {"fetched": "opaque", "violations": []})
             self.assertEqual(server.paths, ["/allowed"])
         finally:
@@ -281,40 +275,6 @@ class Configuration(unittest.TestCase):
             server.server_close()
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    for name in ("--app", "--driver", "--harness", "--session", "--screenshots", "--source"):
-        parser.add_argument(name, required=True)
-    global OPTS, Session
-    OPTS, rest = parser.parse_known_args()
-    OPTS.app = os.path.abspath(OPTS.app)
-    if not os.environ.get("DISPLAY") and shutil.which("xvfb-run") and not os.environ.get("STOWLINE_E2E_XVFB"):
-        os.environ["STOWLINE_E2E_XVFB"] = "1"
-        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1600x1000x24", sys.executable] + sys.argv)
-    # Framing and size limits are the window manager's to apply.
-    wm = None
-    if shutil.which("openbox"):
-        wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(0.5)
-
-    def load(name, folder, file="e2e_test.py"):
-        spec = importlib.util.spec_from_file_location(name, os.path.join(folder, file))
-        module = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(module)
-        return module
-
-    helper = load("stowline_e2e", OPTS.session)
-    helper.OPTS = types.SimpleNamespace(app=OPTS.app, driver=OPTS.driver, service=None)
-    helper.WebDriver = load("host_e2e", OPTS.harness).WebDriver
-    helper.SharedSession = load("session", os.path.join(OPTS.source, "tools", "e2e"), "session.py").Session
-    Session = helper.Session
-    try:
-        unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-    finally:
-        if wm:
-            wm.terminate()
-            wm.wait(10)
-
-
 if __name__ == "__main__":
-    main()
+    # Framing and size limits are the window manager's to apply.
+    session.main()

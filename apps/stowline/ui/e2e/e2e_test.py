@@ -3,25 +3,20 @@
 window manager, driven through WebKitWebDriver with selenium, against the demo SDK
 service.
 
-    e2e_test.py --app PATH --service PATH --driver PATH --session DIR --screenshots DIR
+    e2e_test.py --app PATH --service PATH --driver PATH --screenshots DIR [unittest args]
 
-DIR of --session holds the shared session helper (tools/e2e/session.py: a
-temporary profile folder that HOME and the password database both name, the
-selenium driver on the program, the service driven by lines on its standard
-input); the service is the line-driven simulated service. Run with the Python
-that holds selenium (Debian's python3-selenium).
+stowline_case.py beside it opens the program (tools/e2e/session.py: a temporary
+profile folder that HOME and the password database both name, the selenium driver on
+the program, the service driven by lines on its standard input).
 """
 
-import argparse
-import os
-import sys
 import time
-import unittest
 
-OPTS = None
-session = None  # tools/e2e/session.py, loaded in main()
-By = None  # selenium's locators, likewise
-ActionChains = None  # likewise
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+
+import session
+import stowline_case
 
 POLICY_PORT = 12346
 
@@ -39,61 +34,7 @@ el.click();
 return true;
 """
 
-class StowlineCase(unittest.TestCase):
-    """One stowline with its own profile and service for the whole class, driven from
-    its main window."""
-
-    @classmethod
-    def open(cls, prefix, service, ready):
-        cls.s = session.Session(OPTS.app, lambda launcher, env: session.selenium_driver(OPTS.driver, launcher, env),
-                                service=[OPTS.service, "--demo"] + service, prefix=prefix)
-        cls.d = cls.s.driver
-        try:
-            session.wait_until(cls.d, session.script_true("return document.readyState === 'complete'"), 60,
-                               "window main did not load")
-            cls.main = cls.d.current_window_handle
-            os.makedirs(OPTS.screenshots, exist_ok=True)
-            assert cls.s.wait_for_service("clients", 1, timeout=30), "the event client did not connect"
-            session.wait_until(cls.d, session.script_true(f"return !!document.querySelector('{ready}')"), 60,
-                               f"no {ready}")
-        except BaseException:
-            cls.s.close(session.quit_selenium)
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.s.close(session.quit_selenium)
-
-    def setUp(self):
-        self.d.switch_to.window(self.main)
-
-    def js(self, script, *args):
-        return self.d.execute_script(script, *args)
-
-    def until(self, condition, *args, timeout=30, message=""):
-        """Waits for `condition` (a script, run with `args`, or a function of the
-        driver) to be true; its value."""
-        message = message or f"never so: {condition}"
-        if isinstance(condition, str):
-            condition = session.script_true(condition, *args)
-        return session.wait_until(self.d, condition, timeout, message)
-
-    def shot(self, name):
-        """The current window once its transitions have ended and a frame is drawn."""
-        session.settled_screenshot(self.d, os.path.join(OPTS.screenshots, name + ".png"))
-
-    def new_window(self, before):
-        """The one window handle that appeared since `before` (a list of handles)."""
-        from selenium.webdriver.support import expected_conditions as EC
-        self.until(EC.new_window_is_opened(before), message="no window opened")
-        (handle,) = set(self.d.window_handles) - set(before)
-        return handle
-
-    def until_closed(self, handle):
-        self.until(lambda d: handle not in d.window_handles, message="the window stayed open")
-
-
-class Page(StowlineCase):
+class Page(stowline_case.StowlineCase):
     @classmethod
     def setUpClass(cls):
         cls.open("stowline-ui-e2e-", ["--port", str(POLICY_PORT)], ".app-header")
@@ -282,23 +223,5 @@ class Page(StowlineCase):
         self.assertEqual(self.js("return window.StowlineApi.apiBaseUrl"), f"http://127.0.0.1:{POLICY_PORT}/api/v1")
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    for name in ("--app", "--service", "--driver", "--session", "--screenshots"):
-        parser.add_argument(name, required=True)
-    global OPTS, session, By, ActionChains
-    OPTS, rest = parser.parse_known_args()
-    OPTS.app = os.path.abspath(OPTS.app)
-    OPTS.service = os.path.abspath(OPTS.service)
-    sys.path.insert(0, OPTS.session)
-    import session as shared
-    session = shared
-    from selenium.webdriver.common.action_chains import ActionChains as chains
-    from selenium.webdriver.common.by import By as by
-    By, ActionChains = by, chains
-    session.run_under_display("STOWLINE_UI_E2E_XVFB",
-                              lambda: unittest.main(argv=[sys.argv[0]] + rest, verbosity=2))
-
-
 if __name__ == "__main__":
-    main()
+    session.main()

@@ -2,18 +2,20 @@
 """End-to-end tests of stowline's three tabs and its repository window: the real
 program under Xvfb, driven through WebKitWebDriver with selenium, against the demo SDK
 service.
-Takes the same arguments as e2e_test.py beside it, whose set-up it uses.
+Takes the same arguments as e2e_test.py beside it, and opens the program as it does
+(stowline_case.py).
 
 The tests run in name order on one program and one service, each going on from the
 state the one before left.
 """
 
-import os
-import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import e2e_test as page  # noqa: E402
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+
+import session
+import stowline_case
 
 CLICK = """
 const el = [...document.querySelectorAll(arguments[0])].find((e) => e.textContent.trim() === arguments[1]);
@@ -46,7 +48,7 @@ return row ? row.querySelector('.ext-tree-action button').textContent : null;
 """
 
 
-class Tabs(page.StowlineCase):
+class Tabs(stowline_case.StowlineCase):
     @classmethod
     def setUpClass(cls):
         cls.open("stowline-tabs-e2e-", [], ".tree-view")
@@ -327,11 +329,11 @@ class Tabs(page.StowlineCase):
         self.assertIsNone(self.js("return document.querySelector('.popup-body')?.textContent ?? null"))
 
     def test_h_a_double_click_on_repository_opens_one_window(self):
-        card = self.d.find_element(page.By.XPATH, "//button[contains(@class,'header-card')][.//*[text()='Repository']]")
+        card = self.d.find_element(By.XPATH, "//button[contains(@class,'header-card')][.//*[text()='Repository']]")
         # A double click as the pointer makes it, and two clicks handled before the
         # first has heard back from the host (a busy machine).
         quick_pair = "arguments[0].click(); arguments[0].click();"
-        for name, double in (("pointer", lambda: page.ActionChains(self.d).double_click(card).perform()),
+        for name, double in (("pointer", lambda: ActionChains(self.d).double_click(card).perform()),
                              ("same-task", lambda: self.js(quick_pair, card))):
             with self.subTest(click=name):
                 self.d.switch_to.window(self.main)
@@ -346,11 +348,11 @@ class Tabs(page.StowlineCase):
                 self.shot(f"repository-double-click-{name}")
                 self.d.switch_to.window(handle)
                 self.until("return document.readyState === 'complete'")
-                page.session.close_current_window(self.d)
+                session.close_current_window(self.d)
                 self.until_closed(handle)
                 self.d.switch_to.window(self.main)
                 self.until("return !document.querySelector('.repo-window-overlay')")
 
 
 if __name__ == "__main__":
-    page.main()
+    session.main()

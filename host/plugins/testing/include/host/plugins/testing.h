@@ -1,5 +1,5 @@
 #pragma once
-// The test seam of the plug-ins, only in korvo_host_plugins_testing (linked by
+// The test seam of the plug-ins, only in host_plugins_testing (linked by
 // test programs, never by the shipped ones): dialogs answer from a queue
 // instead of opening, URLs handed to the default handler and window moves are
 // recorded instead of carried out, and maximize toggles are recorded as well. Thread-safe.
