@@ -25,19 +25,9 @@ export const core = { invoke };
 
 // ---- events ----
 
-/** Names of the events the host emits for windows. */
-export const HostEvent = Object.freeze({
-  WINDOW_RESIZED: 'host://resize',
-  WINDOW_MOVED: 'host://move',
-  WINDOW_CLOSE_REQUESTED: 'host://close-requested',
-  WINDOW_DESTROYED: 'host://destroyed',
-  WINDOW_FOCUS: 'host://focus',
-  WINDOW_BLUR: 'host://blur',
-  WINDOW_SCALE_FACTOR_CHANGED: 'host://scale-change',
-  WINDOW_CREATED: 'host://window-created',
-  WEBVIEW_CREATED: 'host://created',
-  WEBVIEW_ERROR: 'host://error',
-});
+import { HostEvent } from './events.js';
+
+export { HostEvent };
 
 // A call of the bridge as a promise: a missing bridge or a call that throws
 // rejects like a refused one, so a caller has one kind of failure to handle.

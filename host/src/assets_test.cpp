@@ -99,7 +99,7 @@ TEST(Assets, ScriptHashesAreSha256OfEveryScript) {
     EVP_EncodeBlock(b64, md, sizeof md);
     expected.push_back("'sha256-" + std::string(reinterpret_cast<char*>(b64)) + "'");
   }
-  EXPECT_EQ(expected.size(), 3u);  // app.js, frame.js, host.js
+  EXPECT_EQ(expected.size(), 4u);  // app.js, events.js, frame.js, host.js
   EXPECT_EQ(set().script_hashes, expected);
   for (const auto& h : set().script_hashes) EXPECT_EQ(h.size(), 53u);
   // The page's one inline script has its own hash; a page without one has none.

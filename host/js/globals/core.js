@@ -104,18 +104,8 @@ var __HOST_API_GLOBAL__ = (function () {
   const dpi = Object.freeze({ LogicalSize, PhysicalSize, LogicalPosition, PhysicalPosition });
 
   // ---- event ----
-  const HostEvent = Object.freeze({
-    WINDOW_RESIZED: 'host://resize',
-    WINDOW_MOVED: 'host://move',
-    WINDOW_CLOSE_REQUESTED: 'host://close-requested',
-    WINDOW_DESTROYED: 'host://destroyed',
-    WINDOW_FOCUS: 'host://focus',
-    WINDOW_BLUR: 'host://blur',
-    WINDOW_SCALE_FACTOR_CHANGED: 'host://scale-change',
-    WINDOW_CREATED: 'host://window-created',
-    WEBVIEW_CREATED: 'host://created',
-    WEBVIEW_ERROR: 'host://error',
-  });
+  // HostEvent: the table of ../events.js, put in front of this script when it is embedded.
+
   const bridge = () => internals || { listen: unavailable, once: unavailable };
   const event = Object.freeze({
     HostEvent,

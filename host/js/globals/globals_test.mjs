@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
 import { basename, dirname, join } from 'node:path';
-import { pathToFileURL } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import vm from 'node:vm';
 
 const files = process.argv.slice(2);
@@ -12,11 +12,12 @@ assert.equal(names[0], 'core', 'the core API first');
 // The calls below go through these extensions; every program injects them.
 for (const needed of ['dialog', 'log', 'opener']) assert.ok(names.includes(needed), `${needed} is injected`);
 const scripts = files.map((f) => readFileSync(f, 'utf8'));
+const HERE = dirname(fileURLToPath(import.meta.url));
 
 const CORE = ['app', 'core', 'dpi', 'event', 'image', 'menu', 'mocks', 'path', 'tray', 'webview', 'webviewWindow', 'window'];
 const EXTENSIONS = names.slice(1);
 // The extensions of the folder that this program leaves out.
-const LEFT_OUT = readdirSync(dirname(files[0]))
+const LEFT_OUT = readdirSync(HERE)
   .filter((f) => f.endsWith('.js'))
   .map((f) => basename(f, '.js'))
   .filter((n) => !names.includes(n));
@@ -116,7 +117,7 @@ async function main() {
   // The page globals and the module API name the host's events alike, and a
   // window made at run time reports its creation under that one name.
   {
-    const module = await import(pathToFileURL(join(dirname(files[0]), '..', 'index.js')).href);
+    const module = await import(pathToFileURL(join(HERE, '..', 'index.js')).href);
     const p = page();
     for (const s of scripts) p.run(s);
     const api = p.context.__HOST__;
