@@ -42,7 +42,7 @@
 #include "sigilbox/native/commands.h"
 #include "sigilbox/native/model/conn_settings.h"
 #include "testing/recording_ui.h"
-#include "websocket.h"
+#include "event_relay.h"
 
 namespace {
 

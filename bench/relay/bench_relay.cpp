@@ -21,7 +21,7 @@
 #include "core/server.h"
 #include "frames.h"
 #include "host/app.h"
-#include "websocket.h"
+#include "event_relay.h"
 
 namespace {
 
@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
                  .invoke_handler(dispatch)
                  .setup([](host::App& a) -> korvo::Result<void> {
                    app = a.handle();
-                   stowline::ConnectionRegistry registry(stowline::UiHandle::of(*app));
+                   stowline::ConnectionRegistry registry{stowline::UiHandle(*app)};
                    a.manage(registry);  // as start-up does: the table lives as long as the program
                    stowline::ConnConfig conn{relay_service->port(), relay_service->token(), 1, "now"};
                    a.runtime().spawn(stowline::run_event_socket(

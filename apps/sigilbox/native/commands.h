@@ -6,7 +6,7 @@
 //
 // Fifteen bodies forward one request to the SDK service (commands/service_request.h)
 // and answer with the service's JSON reply exactly as it came; retry_connection is in
-// websocket_manager.h; the window commands are in windows.h.
+// event_connection.h; the window commands are in windows.h.
 
 #include <optional>
 #include <string>

@@ -1,7 +1,5 @@
 #include "dispatcher.h"
 
-#include <memory>
-
 #include "host/args.h"
 #include "windows.h"
 
@@ -17,7 +15,9 @@ CommandTask retry_connection_command(WebSocketManager manager) {
   co_return host::RawJson(std::string("null"));
 }
 
-const std::vector<Row>& table() {
+}  // namespace
+
+const std::vector<Row>& command_table() {
   static const std::vector<Row> rows = {
       task_command<CommandCall, &get_profiles>("get_profiles"),
       task_command<CommandCall, &get_duid_list>("get_duid_list"),
@@ -52,8 +52,6 @@ const std::vector<Row>& table() {
   return rows;
 }
 
-}  // namespace
-
 korvo::Result<host::AppHandle> CommandCall::inject(std::type_identity<host::AppHandle>) const {
   if (!app) return korvo::error(host::invalid_args(command, "appHandle", "no application handle"));
   return *app;
@@ -65,28 +63,6 @@ korvo::Result<WebSocketManager> CommandCall::inject(std::type_identity<WebSocket
     return korvo::error(host::invalid_args(command, "wsManager", "the WebSocketManager is not managed by the host"));
   }
   return *manager;
-}
-
-std::span<const std::string_view> command_names() {
-  static const std::vector<std::string_view> names = [] {
-    std::vector<std::string_view> out;
-    for (const Row& r : table()) out.push_back(r.name);
-    return out;
-  }();
-  return names;
-}
-
-bool dispatch(CommandCall call, const host::commands::Spawner& spawn) {
-  return host::commands::run(table(), std::move(call), spawn);
-}
-
-bool invoke_dispatch(host::Invocation& invocation) {
-  if (host::commands::find(table(), invocation.command()) == nullptr) return false;
-  auto inv = std::make_shared<host::Invocation>(std::move(invocation));
-  CommandCall call{inv->command(), inv->args(), inv->bytes(), inv->app(),
-                   [inv](CommandResult r) { inv->respond(std::move(r)); }};
-  host::Runtime& runtime = inv->app().runtime();
-  return dispatch(std::move(call), [&runtime](host::Task<void> task) { runtime.spawn(std::move(task)); });
 }
 
 }  // namespace sigilbox

@@ -130,12 +130,10 @@ int run(int argc, char** argv) {
     }
     if (app) app->runtime().spawn(main_close_task(*app, manager));
   });
-  builder.invoke_handler(&invoke_dispatch);
+  builder.invoke_handler(host::commands::invoke_handler(command_table()));
   return builder.run([] {
-    return config::to_host_context(config::build_app_context(config::page_assets()));
+    return host::appconfig::to_host_context(host::appconfig::build_app_context(config::constants(), config::page_assets()));
   });
 }
-
-int app_main(int argc, char** argv) { return run(argc, argv); }
 
 }  // namespace sigilbox

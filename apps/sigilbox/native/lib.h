@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "host/app.h"
-#include "websocket_manager.h"
+#include "event_connection.h"
 
 namespace sigilbox {
 
-// The program's main function: run, and its exit code (101 for a fatal start-up
-// failure, 0 for a second launch handed to the running instance and after a close).
-int app_main(int argc, char** argv);
+// The program: builds the host application and runs its event loop; its exit code (101
+// for a fatal start-up failure, 0 for a second launch handed to the running instance and
+// after a close).
 int run(int argc, char** argv);
 
 // The start-up view option "--korvo-view=<value>": the first argument with the prefix

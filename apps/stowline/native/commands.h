@@ -3,7 +3,7 @@
 //
 // The dispatcher reads a command's arguments from the page's arguments object, in the
 // order of the parameters below, and hands them over already typed; a body never sees a
-// missing or mistyped argument. Bodies that take a UiHandle (progress.h) get the running
+// missing or mistyped argument. Bodies that take a UiHandle (ui_output.h) get the running
 // application, through which they emit UI events and show notifications (never anything
 // the page sent).
 //
@@ -13,13 +13,13 @@
 // at once as the pages ask for, nothing shared between them. Wait with co_await
 // (host::sleep_for, host::with_timeout), never with a blocking sleep.
 //
-// Answers: a body returns JSON text (JsonText) or an error text. The error text reaches
-// the page unchanged as the rejection value of its call. Build JsonText with
-//   json_answer(value)                      a JSON value (object keys in sorted order),
-//   JsonText{korvo::json::to_text(record)}  a record or a list of records through the
-//                                           record codec's writer (declared key order).
+// Answers: a body returns JSON text (host::RawJson) or an error text. The error text
+// reaches the page unchanged as the rejection value of its call. Build the answer with
+//   json_answer(value)                           a JSON value (object keys in sorted order),
+//   host::RawJson{korvo::json::to_text(record)}  a record or a list of records through the
+//                                                record codec's writer (declared key order).
 //
-// Helpers commands share live in progress.h: "progress" events (ProgressEvent,
+// Helpers commands share live in ui_output.h: "progress" events (ProgressEvent,
 // emit_progress, emit_progress_event), other UI events (emit_event), notifications
 // (send_notification, title kNotificationTitle) and whole-line trace output (trace_line
 // for standard output, error_line for standard error).
@@ -32,24 +32,20 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/app.h"
 #include "host/runtime.h"
 #include "korvo/result.h"
-#include "progress.h"
+#include "ui_output.h"
 
 namespace stowline {
 
 struct RepositoryConfig;  // model/records.h
 
-// One compact JSON text, sent to the page as it stands.
-struct JsonText {
-  std::string text;
-};
-
-using CommandResult = korvo::Result<JsonText>;
+using CommandResult = korvo::Result<host::RawJson>;
 using CommandTask = host::Task<CommandResult>;
 
 // The compact JSON text of a value ("\"text\"" for a string, "true", "12346", ...).
-JsonText json_answer(const nlohmann::json& value);
+host::RawJson json_answer(const nlohmann::json& value);
 
 // ---- answered inline, on the main thread ----------------------------------------------
 CommandResult initialize_sdk();

@@ -1,10 +1,5 @@
 #include "dispatcher.h"
 
-#include <memory>
-#include <utility>
-
-#include "host/app.h"
-#include "host/command_table.h"
 #include "korvo/json/codec.h"
 #include "model/records.h"
 
@@ -23,9 +18,9 @@ Command task_command(std::string_view name, Keys... keys) {
   return host::commands::task_command<CommandCall, Body>(name, keys...);
 }
 
-// The command table: every name the pages may invoke, its argument keys in reading order,
-// and whether it answers inline or as a task.
-const std::vector<Command>& table() {
+}  // namespace
+
+const std::vector<Command>& command_table() {
   static const std::vector<Command> commands = {
       task_command<&get_installed_packages>("get_installed_packages"),
       inline_command<&initialize_sdk>("initialize_sdk"),
@@ -64,39 +59,9 @@ const std::vector<Command>& table() {
   return commands;
 }
 
-const Command* find_command(std::string_view name) { return host::commands::find(table(), name); }
 
-// A command's answer as the host takes it: the body's text as it stands, so that a
-// record's keys reach the page in declaration order.
-korvo::Result<host::RawJson> for_host(CommandResult r) {
-  if (!r) return korvo::error(std::move(r).take_error());
-  return host::RawJson(std::move(r).value().text);
-}
-
-}  // namespace
-
-JsonText json_answer(const nlohmann::json& value) {
-  return JsonText{value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
-}
-
-std::span<const std::string_view> command_names() {
-  static const std::vector<std::string_view> names = [] {
-    std::vector<std::string_view> out;
-    for (const Command& c : table()) out.push_back(c.name);
-    return out;
-  }();
-  return names;
-}
-
-bool dispatch(CommandCall call, const Spawner& spawn) { return host::commands::run(table(), std::move(call), spawn); }
-
-bool dispatch_command(host::Invocation& invocation) {
-  if (find_command(invocation.command()) == nullptr) return false;
-  auto inv = std::make_shared<host::Invocation>(std::move(invocation));
-  CommandCall call{inv->command(), inv->args(), inv->bytes(), UiHandle::of(inv->app()),
-                   [inv](CommandResult r) { inv->respond(for_host(std::move(r))); }};
-  host::Runtime& runtime = inv->app().runtime();
-  return dispatch(std::move(call), [&runtime](host::Task<void> task) { runtime.spawn(std::move(task)); });
+host::RawJson json_answer(const nlohmann::json& value) {
+  return host::RawJson{value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
 }
 
 }  // namespace stowline

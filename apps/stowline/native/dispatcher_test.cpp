@@ -27,7 +27,7 @@ class Answers {
   std::function<void(CommandResult)> slot() {
     return [this](CommandResult r) {
       std::lock_guard lock(mu_);
-      got_.push_back(r ? r.value().text : "error: " + r.error());
+      got_.push_back(r ? r.value().text() : "error: " + r.error());
       cv_.notify_all();
     };
   }
@@ -61,11 +61,11 @@ class DispatcherTest : public testing::Test {
   }
 
   CommandCall call(std::string name, json args, std::optional<std::vector<std::uint8_t>> bytes = std::nullopt) {
-    return CommandCall{std::move(name), std::move(args), std::move(bytes), UiHandle(ui_), answers_.slot()};
+    return CommandCall{{std::move(name), std::move(args), std::move(bytes), UiHandle(ui_), answers_.slot()}};
   }
   // Dispatches and runs task commands on the runtime.
   bool dispatch_now(CommandCall c) {
-    return dispatch(std::move(c), [this](host::Task<void> t) {
+    return host::commands::run(command_table(), std::move(c), [this](host::Task<void> t) {
       ++spawned_;
       runtime_.spawn(std::move(t));
     });
@@ -100,7 +100,7 @@ const std::set<std::string_view> kInline = {"initialize_sdk", "get_server_port",
                                             "get_template_apps"};
 
 TEST_F(DispatcherTest, RoutesEveryNameOfTheTableAndAnswersEachCallOnce) {
-  ASSERT_EQ(std::vector<std::string_view>(command_names().begin(), command_names().end()), kTable);
+  ASSERT_EQ(host::commands::names(command_table()), kTable);
   for (std::string_view name : kTable) {
     // Arguments of the wrong type wherever a command has some, so that no long-running
     // body starts; the answer must name this very command.
@@ -205,8 +205,8 @@ TEST_F(DispatcherTest, TwoCallsOfOneCommandAtOnceAreBothAnswered) {
   host::Runtime one_worker(1);
   auto start = std::chrono::steady_clock::now();
   for (const char* id : {"a", "b"}) {
-    ASSERT_TRUE(dispatch(call("install_package", {{"packageId", id}}),
-                         [&](host::Task<void> t) { one_worker.spawn(std::move(t)); }));
+    ASSERT_TRUE(host::commands::run(command_table(), call("install_package", {{"packageId", id}}),
+                                    [&](host::Task<void> t) { one_worker.spawn(std::move(t)); }));
   }
   ASSERT_TRUE(answers_.wait_for(2, 10s));
   auto took = std::chrono::steady_clock::now() - start;

@@ -4,7 +4,7 @@
 #include "host/app.h"
 #include "host/plugins/plugins.h"
 #include "stowline/config/app_context.h"
-#include "websocket.h"
+#include "event_relay.h"
 
 namespace stowline {
 namespace {
@@ -23,14 +23,14 @@ std::vector<host::Plugin> plugins() {
 }
 
 host::Context app_context() {
-  return config::to_host_context(config::app_context(config::page_assets()));
+  return host::appconfig::to_host_context(host::appconfig::build_app_context(config::constants(), config::page_assets()));
 }
 
 }  // namespace
 
 korvo::Result<void> setup_app(host::App& app) {
   host::AppHandle handle = app.handle();
-  ConnectionRegistry registry(UiHandle::of(handle));
+  ConnectionRegistry registry{UiHandle(handle)};
   app.manage(registry);
   app.runtime().spawn(run_event_socket(std::move(registry)));
   return {};
@@ -49,13 +49,9 @@ int run(int argc, char** argv) {
   host::Builder builder;
   builder.args(argc, argv);
   for (host::Plugin& p : plugins()) builder.plugin(std::move(p));
-  builder.invoke_handler(&dispatch_command);
+  builder.invoke_handler(host::commands::invoke_handler(command_table()));
   builder.setup(&setup_app);
   return builder.run([] { return app_context(); });
 }
-
-int app_main(int argc, char** argv) { return run(argc, argv); }
-
-int program_entry(int argc, char** argv) { return app_main(argc, argv); }
 
 }  // namespace stowline

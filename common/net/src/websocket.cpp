@@ -373,7 +373,10 @@ awaitable<Result<WebSocketClient>> WebSocketClient::connect(std::string url,
 awaitable<Result<std::optional<WsMessage>>> WebSocketClient::next() {
   if (ended_) co_return std::optional<WsMessage>();
   auto [ec, item] = co_await state_->inbox.async_receive(nothrow);
-  if (ec == asio::error::operation_aborted) co_return error("operation cancelled");  // by the caller
+  // Cancelled by the caller: the inbox reports that as channel_cancelled; the stream goes on.
+  if (ec == asio::error::operation_aborted || ec == asio::experimental::error::channel_cancelled) {
+    co_return error("operation cancelled");
+  }
   if (ec) {
     ended_ = true;
     co_return std::optional<WsMessage>();
@@ -398,6 +401,18 @@ awaitable<Result<void>> WebSocketClient::send(WsMessage message) {
 
 awaitable<void> WebSocketClient::close(std::optional<CloseFrame> frame, std::chrono::milliseconds linger) {
   co_await asio::co_spawn(state_->strand, shut(state_, std::move(frame), linger), use_awaitable);
+}
+
+awaitable<ReadEnd> read_until_over(WebSocketClient& socket, std::function<void(const WsMessage&)> on_message) {
+  for (;;) {
+    auto item = co_await socket.next();
+    auto state = co_await asio::this_coro::cancellation_state;
+    if (state.cancelled() != asio::cancellation_type::none) co_return ReadEnd{ReadEnd::Kind::stopped, {}, {}};
+    if (!item) co_return ReadEnd{ReadEnd::Kind::failed, item.error(), {}};
+    if (!*item) co_return ReadEnd{ReadEnd::Kind::ended, {}, {}};
+    if ((*item)->kind == WsMessage::Kind::close) co_return ReadEnd{ReadEnd::Kind::closed, {}, std::move((*item)->close)};
+    on_message(**item);
+  }
 }
 
 }  // namespace korvo::net

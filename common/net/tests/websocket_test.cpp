@@ -6,6 +6,9 @@
 #include <future>
 #include <thread>
 
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/websocket.hpp>
 
 #include "support.h"
@@ -135,6 +138,56 @@ TEST_F(WebSocketTest, DroppedConnectionIsAReadError) {
   EXPECT_TRUE(seen->events.empty());
   ASSERT_TRUE(seen->error);
   EXPECT_FALSE(seen->ended);
+}
+
+// read_until_over hands over what arrives before the end and says how it came; stopped,
+// it leaves the connection as it was.
+TEST_F(WebSocketTest, ReadUntilOverSaysHowTheReadingEnded) {
+  using End = ReadEnd::Kind;
+  struct Case {
+    const char* name;
+    std::function<void(sim::Server&)> end;  // none: stopped by a timer
+    End kind;
+  };
+  const Case cases[] = {
+      {"close", [](sim::Server& s) { s.push_close(1001, "going away"); }, End::closed},
+      {"drop", [](sim::Server& s) { s.drop_events(); }, End::failed},
+      {"stop", nullptr, End::stopped},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> got;
+    auto end = run([&]() -> awaitable<Result<ReadEnd>> {
+      using namespace boost::asio::experimental::awaitable_operators;
+      auto ws = co_await WebSocketClient::connect(sim().events_url(), 5s);
+      if (!ws) co_return Error{ws.error()};
+      EXPECT_TRUE(sim().wait_until([&] { return sim().events_clients() == 1; }));
+      sim().push_ping("p");
+      sim().push_text("before");
+      if (c.end) c.end(sim());
+      auto on_message = [&](const WsMessage& m) { got.push_back(m.payload); };
+      boost::asio::steady_timer stop(co_await boost::asio::this_coro::executor, c.end ? 10s : 300ms);
+      auto r = co_await (read_until_over(*ws, on_message) ||
+                         stop.async_wait(boost::asio::as_tuple(boost::asio::use_awaitable)));
+      if (r.index() == 1) {
+        // The connection is still there: what comes next arrives.
+        sim().push_text("after");
+        auto next = co_await ws->next();
+        EXPECT_TRUE(next && *next && (*next)->payload == "after");
+        co_return ReadEnd{End::stopped, {}, {}};
+      }
+      co_return std::get<0>(r);
+    }());
+    ASSERT_TRUE(end) << end.error();
+    EXPECT_EQ(end->kind, c.kind);
+    EXPECT_EQ(got, (std::vector<std::string>{"p", "before"}));
+    EXPECT_EQ(end->kind == End::failed, !end->error.empty());
+    EXPECT_EQ(end->close.has_value(), c.kind == End::closed);
+    if (end->close) {
+      EXPECT_EQ(end->close->reason, "going away");
+    }
+    ASSERT_TRUE(sim().wait_until([&] { return sim().events_clients() == 0; }));
+  }
 }
 
 TEST_F(WebSocketTest, ClientSendsFramesAndClosesWithoutStatusCode) {

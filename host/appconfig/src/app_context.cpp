@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "host/acl/host_permissions.h"
 #include "korvo/url/url.h"
 
 namespace host::appconfig {
@@ -66,8 +67,15 @@ std::string SemanticVersion::text() const {
          (pre.empty() ? "" : "-" + pre) + (build.empty() ? "" : "+" + build);
 }
 
-ApplicationContext build_app_context(const Constants& k, CatalogSource make_catalog, GrantsSource resolve_grants,
-                                     host::AssetSet assets) {
+korvo::Result<host::acl::PermissionCatalog> permission_catalog(const Constants& k) {
+  return host::acl::host_catalog(k.features);
+}
+
+korvo::Result<host::acl::Grants> capability_grants(const Constants& k, const host::acl::PermissionCatalog& catalog) {
+  return host::acl::resolve_grants(catalog, k.capabilities, k.platform);
+}
+
+ApplicationContext build_app_context(const Constants& k, host::AssetSet assets) {
   ApplicationConfiguration cfg;
   cfg.product_name = k.product_name;
   cfg.version = k.version;
@@ -86,8 +94,8 @@ ApplicationContext build_app_context(const Constants& k, CatalogSource make_cata
   package.description = k.description;
   package.crate_name = k.product_name;
 
-  auto catalog = expect(make_catalog(), "permission catalog");
-  auto grants = expect(resolve_grants(catalog), "capability grants");
+  auto catalog = expect(permission_catalog(k), "permission catalog");
+  auto grants = expect(capability_grants(k, catalog), "capability grants");
 
   ApplicationContext ctx;
   ctx.configuration = std::move(cfg);

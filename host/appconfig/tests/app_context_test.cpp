@@ -33,10 +33,6 @@ TEST(SemanticVersion, ParsesOnlyWellFormedVersions) {
   }
 }
 
-korvo::Result<host::acl::PermissionCatalog> no_catalog() { return host::acl::PermissionCatalog{}; }
-korvo::Result<host::acl::Grants> no_grants(const host::acl::PermissionCatalog&) { return host::acl::Grants{}; }
-korvo::Result<host::acl::PermissionCatalog> broken_catalog() { return korvo::error("no such feature"); }
-
 Constants constants() {
   static const std::string_view icons[] = {"icons/32x32.png"};
   static const std::uint8_t pixel[4] = {1, 2, 3, 4};
@@ -56,7 +52,7 @@ Constants constants() {
 }
 
 TEST(Context, BuiltFromTheConstantsAndHandedOverWhole) {
-  ApplicationContext ctx = build_app_context(constants(), no_catalog, no_grants, host::AssetSet{});
+  ApplicationContext ctx = build_app_context(constants(), host::AssetSet{});
   EXPECT_EQ(ctx.configuration.build.dev_url, "http://localhost:5173/");
   EXPECT_EQ(ctx.configuration.build.frontend_dist, "../dist");
   EXPECT_EQ(ctx.package.authors, "you");
@@ -82,20 +78,23 @@ TEST(Context, BuiltFromTheConstantsAndHandedOverWhole) {
 TEST(Context, AFailedStepEndsTheBuild) {
   struct Case {
     std::string_view version, dev_url;
-    CatalogSource catalog;
+    std::string_view feature;
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"1.2", "http://localhost:5173", no_catalog, "package version: invalid semantic version \"1.2\""},
-      {"1.2.3", "not a url", no_catalog, "development server address: "},
-      {"1.2.3", "http://localhost:5173", broken_catalog, "permission catalog: no such feature"},
+      {"1.2", "http://localhost:5173", "core", "package version: invalid semantic version \"1.2\""},
+      {"1.2.3", "not a url", "core", "development server address: "},
+      {"1.2.3", "http://localhost:5173", "no-such",
+       "permission catalog: the host defines no permission feature \"no-such\""},
   };
   for (const auto& c : cases) {
     Constants k = constants();
     k.version = c.version;
     k.dev_url = c.dev_url;
+    const std::string_view features[] = {c.feature};
+    k.features = features;
     try {
-      build_app_context(k, c.catalog, no_grants, host::AssetSet{});
+      build_app_context(k, host::AssetSet{});
       ADD_FAILURE() << c.message;
     } catch (const std::runtime_error& e) {
       EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();

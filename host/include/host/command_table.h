@@ -3,20 +3,21 @@
 // in reading order and the body that runs it; the row reads the arguments from the
 // call, typed as the body's parameters, and answers inline or as a task on the runtime.
 //
-//   struct Call {                       // what a program's call must offer
-//     std::string command;
-//     nlohmann::json args;                               // the arguments object
-//     std::optional<std::vector<std::uint8_t>> bytes;    // a raw payload instead
-//     void answer(Result r);                             // called exactly once
-//     // for each injected parameter type T (never read from the page):
-//     korvo::Result<T> inject(std::type_identity<T>) const;
+//   // The program's call: the host's Call, plus one inject overload for each parameter
+//   // type T a body may take that the page never sends.
+//   struct CommandCall : host::commands::Call<host::AppHandle> {
+//     korvo::Result<host::AppHandle> inject(std::type_identity<host::AppHandle>) const;
 //   };
-//   using Row = host::commands::Row<Call>;
+//   using Row = host::commands::Row<CommandCall>;
 //   const std::vector<Row> rows = {
-//       host::commands::task<Call, &get_profiles>("get_profiles"),
-//       host::commands::task<Call, &set_active_profile>("set_active_profile", "profileName"),
+//       host::commands::task_command<CommandCall, &get_profiles>("get_profiles"),
+//       host::commands::task_command<CommandCall, &set_active_profile>("set_active_profile", "profileName"),
 //   };
-//   host::commands::run(rows, std::move(call), spawn);   // false for an unknown name
+//   builder.invoke_handler(host::commands::invoke_handler(rows));  // rows outlive the host
+//   host::commands::run(rows, std::move(call), spawn);             // in tests: false for an unknown name
+//
+// Any type with the members of Call can serve as a table's call (a test may answer
+// into a variable); invoke_handler needs a program call derived from Call.
 //
 // Parameters: T is required (absent, null or another JSON type is refused),
 // std::optional<T> is optional (absent or null gives no value). Values are read by
@@ -25,6 +26,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +37,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/app.h"
 #include "host/args.h"
 #include "host/runtime.h"
 #include "korvo/json/codec.h"
@@ -44,6 +47,18 @@ namespace host::commands {
 
 // Starts a task on the runtime; nothing waits for it.
 using Spawner = std::function<void(host::Task<void>)>;
+
+// One call of a command, apart from the host that carried it. `App` is what the bodies
+// get of the running application (tests give a stand-in).
+template <typename A>
+struct Call {
+  using App = A;
+  std::string command;
+  nlohmann::json args;                             // the arguments object
+  std::optional<std::vector<std::uint8_t>> bytes;  // a raw payload instead of an object
+  App app;
+  std::function<void(korvo::Result<host::RawJson>)> answer;  // called exactly once
+};
 
 // A parameter the call supplies itself rather than the page.
 template <typename Call, typename T>
@@ -216,6 +231,30 @@ bool run(const std::vector<Row<Call>>& rows, Call call, const Spawner& spawn) {
   if (row == nullptr) return false;
   row->run(*row, std::move(call), spawn);
   return true;
+}
+
+// The names of the table, in table order.
+template <typename Call>
+std::vector<std::string_view> names(const std::vector<Row<Call>>& rows) {
+  std::vector<std::string_view> out;
+  for (const Row<Call>& r : rows) out.push_back(r.name);
+  return out;
+}
+
+// The host's invoke handler for `rows`, which must outlive it: an invocation whose name
+// is in the table becomes a call, its app made from the invocation's application, and
+// runs; task commands go to that application's runtime. The handler answers false, with
+// the invocation left alone, for a name that is not in the table.
+template <typename Call>
+host::InvokeHandler invoke_handler(const std::vector<Row<Call>>& rows) {
+  return [&rows](host::Invocation& invocation) {
+    if (find(rows, invocation.command()) == nullptr) return false;
+    auto inv = std::make_shared<host::Invocation>(std::move(invocation));
+    Call call{{inv->command(), inv->args(), inv->bytes(), typename Call::App(inv->app()),
+               [inv](korvo::Result<host::RawJson> r) { inv->respond(std::move(r)); }}};
+    host::Runtime& runtime = inv->app().runtime();
+    return run(rows, std::move(call), [&runtime](host::Task<void> task) { runtime.spawn(std::move(task)); });
+  };
 }
 
 }  // namespace host::commands

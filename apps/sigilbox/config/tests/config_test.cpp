@@ -8,8 +8,11 @@
 namespace sigilbox::config {
 namespace {
 
+using host::appconfig::ApplicationContext;
+using host::appconfig::SemanticVersion;
+
 const ApplicationContext& context() {
-  static const ApplicationContext c = build_app_context(page_assets());
+  static const ApplicationContext c = build_app_context(constants(), page_assets());
   return c;
 }
 
@@ -96,7 +99,7 @@ TEST(WindowIcon, WhiteBadgeOnPureBlue) {
 }
 
 TEST(Context, CarriesAuthorityAssetsAndScriptsToTheHost) {
-  ApplicationContext ctx = build_app_context(page_assets());
+  ApplicationContext ctx = build_app_context(constants(), page_assets());
   const auto scripts = ctx.host_scripts;
   ASSERT_EQ(scripts.size(), 4u);
   EXPECT_NE(scripts[0].find("window.__HOST__ = "), std::string_view::npos);

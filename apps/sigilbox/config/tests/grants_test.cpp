@@ -15,12 +15,12 @@ using nlohmann::json;
 using host::appconfig::expect;
 
 const host::acl::PermissionCatalog& catalog() {
-  static const auto c = expect(permission_catalog(), "permission catalog");
+  static const auto c = expect(permission_catalog(constants()), "permission catalog");
   return c;
 }
 
 const host::acl::Grants& grants() {
-  static const auto g = expect(capability_grants(catalog()), "capability grants");
+  static const auto g = expect(capability_grants(constants(), catalog()), "capability grants");
   return g;
 }
 

@@ -34,9 +34,9 @@ inline std::string call(std::string command, nlohmann::json args = nlohmann::jso
   boost::asio::thread_pool pool(2);
   auto answer = std::make_shared<std::promise<std::string>>();
   auto future = answer->get_future();
-  CommandCall c{std::move(command), std::move(args), std::move(bytes), std::nullopt,
-                [answer](CommandResult r) { answer->set_value(show(r)); }};
-  bool found = dispatch(std::move(c), [&pool](host::Task<void> task) {
+  CommandCall c{{std::move(command), std::move(args), std::move(bytes), std::nullopt,
+                 [answer](CommandResult r) { answer->set_value(show(r)); }}};
+  bool found = host::commands::run(command_table(), std::move(c), [&pool](host::Task<void> task) {
     boost::asio::co_spawn(pool, std::move(task), boost::asio::detached);
   });
   std::string out = found ? future.get() : "not found";

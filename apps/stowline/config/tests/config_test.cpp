@@ -7,8 +7,11 @@
 namespace stowline::config {
 namespace {
 
+using host::appconfig::ApplicationContext;
+using host::appconfig::SemanticVersion;
+
 const ApplicationContext& context() {
-  static const ApplicationContext c = app_context(page_assets());
+  static const ApplicationContext c = build_app_context(constants(), page_assets());
   return c;
 }
 
@@ -123,7 +126,7 @@ TEST(WindowIcon, OpaqueWhiteDrawingOnBlue) {
 }
 
 TEST(Context, CarriesAuthorityAssetsAndScriptsToTheHost) {
-  ApplicationContext ctx = app_context(page_assets());
+  ApplicationContext ctx = build_app_context(constants(), page_assets());
   const auto scripts = ctx.host_scripts;
   ASSERT_EQ(scripts.size(), 8u);
   EXPECT_NE(scripts[0].find("window.__HOST__ = "), std::string_view::npos);

@@ -15,7 +15,7 @@ using nlohmann::json;
 
 const host::acl::PermissionCatalog& catalog() {
   static const auto c = [] {
-    auto r = permission_catalog();
+    auto r = permission_catalog(constants());
     EXPECT_TRUE(r.ok()) << r.error();
     return std::move(r).value();
   }();
@@ -24,7 +24,7 @@ const host::acl::PermissionCatalog& catalog() {
 
 const host::acl::Grants& grants() {
   static const auto g = [] {
-    auto r = capability_grants(catalog());
+    auto r = capability_grants(constants(), catalog());
     EXPECT_TRUE(r.ok()) << r.error();
     return std::move(r).value();
   }();

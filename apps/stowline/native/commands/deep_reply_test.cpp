@@ -41,7 +41,7 @@ TEST_F(DeepReplyTest, RefusedAtOnce) {
       EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                               [&](const std::string& l) { return l.ends_with(refused); }));
     } else {
-      ASSERT_FALSE(result) << result->text.substr(0, 80);
+      ASSERT_FALSE(result) << result->text().substr(0, 80);
       EXPECT_TRUE(result.error().ends_with(refused)) << result.error();
     }
   }

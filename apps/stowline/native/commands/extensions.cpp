@@ -154,7 +154,7 @@ CommandTask get_extension_sdk_data() {
         });
   }
   trace("=== END === Extracted " + std::to_string(extensions.size()) + " extensions");
-  co_return JsonText{extension_infos_to_json(std::move(extensions))};
+  co_return host::RawJson{extension_infos_to_json(std::move(extensions))};
 }
 
 CommandTask add_extension_sdk(std::string name, std::string repository) {
@@ -192,7 +192,7 @@ CommandTask refresh_extension_sdk() {
   if (!response) co_return korvo::error(response.error());
   auto result = co_await read_typed<ExtensionRefreshResult>(*response, kRefreshParse);
   if (!result) co_return korvo::error(result.error());
-  co_return JsonText{serialize_extension_refresh_result(std::move(result).value())};
+  co_return host::RawJson{serialize_extension_refresh_result(std::move(result).value())};
 }
 
 CommandTask get_extension_sdk_packages() {
@@ -221,7 +221,7 @@ CommandTask get_extension_sdk_packages() {
     trace("Warning: No 'result' array found in response");
   }
   trace("=== END === Returning " + std::to_string(packages.size()) + " packages");
-  co_return JsonText{extension_packages_to_json(std::move(packages))};
+  co_return host::RawJson{extension_packages_to_json(std::move(packages))};
 }
 
 CommandTask install_extension_package(UiHandle app, std::string package_id) {

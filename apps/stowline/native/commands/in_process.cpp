@@ -61,11 +61,11 @@ CommandResult get_server_port() {
 CommandResult get_connection_info() {
   auto info = read_connection_info();
   if (!info) return korvo::error(info.error());
-  return JsonText{korvo::json::to_text(ConnectionInfo{info->port, std::move(info->token)})};
+  return host::RawJson{korvo::json::to_text(ConnectionInfo{info->port, std::move(info->token)})};
 }
 
 CommandResult get_template_apps(std::string /*app_type*/, std::string /*version*/) {
-  return JsonText{korvo::json::to_text(template_apps())};
+  return host::RawJson{korvo::json::to_text(template_apps())};
 }
 
 }  // namespace stowline

@@ -27,7 +27,7 @@ class InProcessTest : public ::testing::Test {
   void write_conn(const std::string& text) {
     std::ofstream(home_ / ".korvo-extension-platform" / "server" / "conn.json") << text;
   }
-  static std::string answer(const CommandResult& r) { return r ? r->text : "error: " + r.error(); }
+  static std::string answer(const CommandResult& r) { return r ? r->text() : "error: " + r.error(); }
 
   std::filesystem::path home_;
   std::optional<std::string> saved_home_;

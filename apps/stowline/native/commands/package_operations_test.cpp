@@ -24,7 +24,7 @@ TEST_P(PackageOperationTest, SendsElevenEventsThenNotifiesAndAnswers) {
   auto ui = std::make_shared<RecordingUi>();
   auto r = run_command(c.body(UiHandle(ui), "pkg.one"));
   ASSERT_TRUE(r) << r.error();
-  EXPECT_EQ(r->text, json(c.result).dump());
+  EXPECT_EQ(r->text(), json(c.result).dump());
 
   auto events = ui->events();
   ASSERT_EQ(events.size(), 11u);
@@ -62,7 +62,7 @@ TEST(PackageOperation, EmptyIdentifierIsAccepted) {
   auto ui = std::make_shared<RecordingUi>();
   auto r = run_command(remove_package(UiHandle(ui), ""));
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->text, "\"Package  removal completed\"");
+  EXPECT_EQ(r->text(), "\"Package  removal completed\"");
   auto events = ui->events();
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events[0].payload["message"], "Starting removal of package ");
@@ -89,7 +89,7 @@ TEST(PackageOperation, FailedNotificationLeavesTheAnswer) {
   auto r = run_command(install_package(UiHandle(ui), "p"));
   std::string err = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->text, "\"Package p installation completed\"");
+  EXPECT_EQ(r->text(), "\"Package p installation completed\"");
   EXPECT_EQ(err, "Failed to send notification: refused by the test\n");
 }
 

@@ -146,11 +146,11 @@ TEST_F(RepositoryTest, ValidationProbesWithHead) {
     sim().clear_requests();
     auto [result, lines] = run_traced(validate_repository_config(ServiceTimings{}, names.lookup()));
     ASSERT_TRUE(result) << result.error();
-    auto answer_json = nlohmann::json::parse(result->text);
+    auto answer_json = nlohmann::json::parse(result->text());
     EXPECT_EQ(answer_json["url"], repository);
     EXPECT_EQ(answer_json["is_accessible"], true) << c.userinfo;
     EXPECT_TRUE(answer_json["response_time"].is_number_unsigned());
-    EXPECT_EQ(result->text.substr(0, result->text.find(",\"response_time\"")),
+    EXPECT_EQ(result->text().substr(0, result->text().find(",\"response_time\"")),
               R"({"url":")" + repository + R"(","is_accessible":true)");
     auto head = sim().requests().back();
     EXPECT_EQ(head.method + " " + head.target, "HEAD /repo/");
@@ -185,7 +185,7 @@ TEST_F(RepositoryTest, ValidationFailuresAreNotAccessible) {
     auto result = run(validate_repository_config(timings, names.lookup()));
     EXPECT_LT(std::chrono::steady_clock::now() - started, 2s) << c.url;
     ASSERT_TRUE(result) << result.error();
-    EXPECT_EQ(without_time(result->text),
+    EXPECT_EQ(without_time(result->text()),
               R"({"url":)" + nlohmann::json(c.url).dump() +
                   R"(,"is_accessible":false,"response_time":null,"last_checked":"T"})")
         << c.url;

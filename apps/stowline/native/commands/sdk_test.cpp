@@ -194,7 +194,7 @@ TEST_F(SdkOperationTest, InstallChangesTheDemoServiceState) {
   demo.attach(sim());
   auto before = testing::run(get_available_platform_versions_with_status());
   ASSERT_TRUE(before) << before.error();
-  auto installed = nlohmann::json::parse(before->text)["installed_versions"];
+  auto installed = nlohmann::json::parse(before->text())["installed_versions"];
   std::string version;
   for (auto& [key, flag] : installed.items()) {
     if (key.ends_with("-TV") && !flag.get<bool>()) version = key.substr(0, key.size() - 3);
@@ -207,7 +207,7 @@ TEST_F(SdkOperationTest, InstallChangesTheDemoServiceState) {
 
   auto after = testing::run(get_available_platform_versions_with_status());
   ASSERT_TRUE(after) << after.error();
-  EXPECT_EQ(nlohmann::json::parse(after->text)["installed_versions"][version + "-TV"], true);
+  EXPECT_EQ(nlohmann::json::parse(after->text())["installed_versions"][version + "-TV"], true);
   sim().stop();
 }
 

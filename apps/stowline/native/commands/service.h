@@ -86,8 +86,8 @@ const std::string* string_member(const nlohmann::json& value, std::string_view k
 
 // A record or list written by the record codec, as a command's answer.
 template <class T>
-JsonText record_answer(const T& value) {
-  return JsonText{korvo::json::to_text(value)};
+host::RawJson record_answer(const T& value) {
+  return host::RawJson{korvo::json::to_text(value)};
 }
 
 }  // namespace stowline

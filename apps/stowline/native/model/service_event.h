@@ -1,6 +1,6 @@
 #pragma once
 // What the SDK service's event socket says, turned into the UI events the windows listen to.
-// Pure logic: no socket, no host. The event client (websocket.cpp) feeds every text frame
+// Pure logic: no socket, no host. The event relay (event_relay.cpp) feeds every text frame
 // through relay_event_for_text and emits what comes back to every window.
 
 #include <optional>

@@ -22,7 +22,7 @@
 #include <boost/asio/use_future.hpp>
 
 #include "commands.h"
-#include "progress.h"
+#include "ui_output.h"
 
 namespace stowline {
 

@@ -53,7 +53,7 @@ Traced<T> run_traced(host::Task<T> task) {
 
 // The answer's JSON text, or "error: " and the error text.
 inline std::string show(const CommandResult& result) {
-  return result ? result->text : "error: " + result.error();
+  return result ? result->text() : "error: " + result.error();
 }
 
 // What a recorded event looks like in an expectation: its name and compact payload.

@@ -10,6 +10,8 @@
 //   }
 //   co_await ws->close();
 //
+// or, for a reader that only handles what arrives, read_until_over() below.
+//
 // Pings are answered by the client itself, with exactly one Pong carrying the
 // Ping's payload; `next()` still reports each Ping once its Pong is written, with
 // `pong_error` when that write failed (do not send a Pong of your own in reply). A Close frame from the peer is answered
@@ -29,6 +31,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -94,5 +97,25 @@ class WebSocketClient {
   std::shared_ptr<State> state_;
   bool ended_ = false;
 };
+
+// How the reading of a connection ended (read_until_over).
+struct ReadEnd {
+  enum class Kind {
+    failed,   // a read error, or the connection dropped without a Close handshake
+    ended,    // the end of the stream
+    closed,   // a Close frame from the peer, already answered
+    stopped,  // the reading was cancelled
+  };
+  Kind kind = Kind::ended;
+  std::string error;                // failed: the error text
+  std::optional<CloseFrame> close;  // closed: the frame's code and reason, none when empty
+};
+
+// Reads `socket` until the connection is over, handing every message before that
+// (pings already answered, see above) to `on_message` in arrival order. Cancel it to
+// stop reading, for instance by racing it with a stop signal in `||`: it then ends
+// as stopped, and the connection loses nothing.
+boost::asio::awaitable<ReadEnd> read_until_over(WebSocketClient& socket,
+                                                std::function<void(const WsMessage&)> on_message);
 
 }  // namespace korvo::net

@@ -91,18 +91,24 @@ struct Constants {
   std::string_view description = "A desktop application";  // nothing shows it
   WindowIcon icon;
   std::span<const std::string_view> host_scripts;
+  // The runtime authority: the host's permission definitions for these features,
+  // and these capabilities resolved against them for this platform.
+  std::span<const std::string_view> features;
+  std::vector<host::acl::Capability> capabilities;
+  host::acl::Platform platform = host::acl::Platform::linux_desktop;
 };
 
-// How a program makes its permission catalog and resolves its grants from it.
-using CatalogSource = korvo::Result<host::acl::PermissionCatalog> (*)();
-using GrantsSource = korvo::Result<host::acl::Grants> (*)(const host::acl::PermissionCatalog&);
+// The permission catalog of the constants' features.
+korvo::Result<host::acl::PermissionCatalog> permission_catalog(const Constants& constants);
+// The constants' capabilities resolved against `catalog`.
+korvo::Result<host::acl::Grants> capability_grants(const Constants& constants,
+                                                   const host::acl::PermissionCatalog& catalog);
 
-// The context of `constants`, with the catalog and the grants resolved from it
-// as the runtime authority, around the given asset set. The package takes the
-// product name as its name and code package name. Every input is a constant;
-// a failed step throws, which ends the context thread and start-up with it.
-ApplicationContext build_app_context(const Constants& constants, CatalogSource catalog, GrantsSource grants,
-                                     host::AssetSet assets);
+// The context of `constants`, with their catalog and grants as the runtime
+// authority, around the given asset set. The package takes the product name as
+// its name and code package name. Every input is a constant; a failed step
+// throws, which ends the context thread and start-up with it.
+ApplicationContext build_app_context(const Constants& constants, host::AssetSet assets);
 
 // Throws the error of a failed build step of a context, named by `what`.
 template <typename T>

@@ -1,9 +1,10 @@
 #pragma once
 // The compiled-in configuration sigilbox runs from: identity, window "main",
-// build and packaging settings, package information, the default window icon,
-// the runtime authority (permission catalog and capability grants), the
-// embedded assets and the page scripts. Pages get no content security policy.
-// Built once per process on the context thread; read-only afterwards.
+// the default window icon, the runtime authority (the features whose
+// permissions the host defines and the capabilities granted of them), the page
+// and the four page scripts (the core API, then dialog, log and opener). Pages
+// get no content security policy. The context is built once per process on the
+// context thread; read-only afterwards.
 
 #include <cstdint>
 #include <span>
@@ -13,8 +14,6 @@
 #include "host/acl/authority.h"
 #include "host/appconfig/app_context.h"
 #include "host/assets.h"
-#include "host/context.h"
-#include "korvo/result.h"
 
 namespace sigilbox::config {
 
@@ -32,40 +31,15 @@ inline constexpr std::string_view kIssueReportUrl = "https://github.com/korvo-pl
 inline constexpr std::string_view kMainWindow = "main";
 inline constexpr std::string_view kCertificateWindow = "certificate-creation";
 
-using host::appconfig::ApplicationConfiguration;
-using host::appconfig::ApplicationContext;
-using host::appconfig::BuildSettings;
-using host::appconfig::PackageInformation;
-using host::appconfig::SemanticVersion;
-using host::appconfig::WindowIcon;
-
-// Builds the context around the given asset set. Every input is a constant;
-// a failed parse throws, which ends the context thread and start-up with it.
-ApplicationContext build_app_context(host::AssetSet assets);
-
-// The context as the host takes it.
-using host::appconfig::to_host_context;
-
-// ---- the pieces, each built from constants ----
-
-// The host's permission definitions for its command families and the dialog,
-// log and opener extensions.
-korvo::Result<host::acl::PermissionCatalog> permission_catalog();
-
-// What windows "certificate-creation" and "main" may call, as permission references.
-std::vector<host::acl::Capability> capabilities();
-
-// The capabilities resolved against the catalog.
-korvo::Result<host::acl::Grants> capability_grants(const host::acl::PermissionCatalog& catalog);
-
-// The four page scripts, in injection order: the core API, then dialog, log and opener.
-std::span<const std::string_view> host_scripts();
+// sigilbox's configuration, from which host::appconfig builds its context (see
+// build_app_context there); every call builds it anew from constants.
+host::appconfig::Constants constants();
 
 // The default window icon's 4,096 bytes.
 std::span<const std::uint8_t> window_icon_rgba();
 
 // The page both windows show (a one-page placeholder until the web front end
-// is embedded, see CMakeLists.txt), for build_app_context.
+// is embedded, see CMakeLists.txt).
 host::AssetSet page_assets();
 
 }  // namespace sigilbox::config

@@ -1,9 +1,10 @@
 #pragma once
 // The compiled-in configuration stowline runs from: identity, window "main",
-// the page security policy, build and packaging settings, package
-// information, the default window icon, the runtime authority (permission
-// catalog and capability grants), the embedded assets and the host scripts.
-// Built once per process on the context thread; read-only afterwards.
+// the page security policy, the default window icon, the runtime authority
+// (the features whose permissions the host defines and the capabilities
+// granted of them), the page and the eight host scripts (the core API, then
+// dialog, fs, http, log, notification, opener and websocket). The context is
+// built once per process on the context thread; read-only afterwards.
 
 #include <cstdint>
 #include <span>
@@ -13,8 +14,6 @@
 #include "host/acl/authority.h"
 #include "host/appconfig/app_context.h"
 #include "host/assets.h"
-#include "host/context.h"
-#include "korvo/result.h"
 
 namespace stowline::config {
 
@@ -27,37 +26,9 @@ inline constexpr std::string_view kContentSecurityPolicy =
     "default-src 'self'; connect-src 'self' http://127.0.0.1:12346 http://localhost:12346; "
     "img-src 'self' data:; style-src 'self' 'unsafe-inline'";
 
-using host::appconfig::ApplicationConfiguration;
-using host::appconfig::ApplicationContext;
-using host::appconfig::BuildSettings;
-using host::appconfig::PackageInformation;
-using host::appconfig::SemanticVersion;
-using host::appconfig::WindowIcon;
-
-// Builds the context around the given asset set. Every input is a constant;
-// a failed parse throws, which ends the context thread and start-up with it.
-ApplicationContext build_app_context(host::AssetSet assets);
-
-// The start-up code's entry: build_app_context, nothing more.
-ApplicationContext app_context(host::AssetSet assets);
-
-// The context as the host takes it.
-using host::appconfig::to_host_context;
-
-// ---- the pieces, each built from constants ----
-
-// The host's permission definitions for the features stowline carries.
-korvo::Result<host::acl::PermissionCatalog> permission_catalog();
-
-// What windows "main" and "repository" may call, as permission references.
-std::vector<host::acl::Capability> capabilities();
-
-// The capabilities resolved against the catalog.
-korvo::Result<host::acl::Grants> capability_grants(const host::acl::PermissionCatalog& catalog);
-
-// The eight page scripts, in injection order: the core API, then dialog, fs,
-// http, log, notification, opener and websocket.
-std::span<const std::string_view> host_scripts();
+// stowline's configuration, from which host::appconfig builds its context (see
+// build_app_context there); every call builds it anew from constants.
+host::appconfig::Constants constants();
 
 // The default window icon's 4,096 bytes.
 std::span<const std::uint8_t> window_icon_rgba();

@@ -1,6 +1,6 @@
 // The event socket manager against the simulated service's "/events".
 
-#include "websocket_manager.h"
+#include "event_connection.h"
 
 #include <atomic>
 #include <future>

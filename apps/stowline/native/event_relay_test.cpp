@@ -1,4 +1,4 @@
-#include "websocket.h"
+#include "event_relay.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "progress.h"
+#include "ui_output.h"
 
 #include <cstdio>
 #include <mutex>
@@ -50,7 +50,7 @@ korvo::Result<void> emitted(std::string_view event, korvo::Result<void> r) {
 
 }  // namespace
 
-UiHandle UiHandle::of(const host::AppHandle& app) { return UiHandle(std::make_shared<HostUi>(app)); }
+UiHandle::UiHandle(const host::AppHandle& app) : sink_(std::make_shared<HostUi>(app)) {}
 
 korvo::Result<void> emit_event(const UiHandle& app, std::string_view event, const nlohmann::json& payload) {
   return emitted(event, app.sink().emit(event, payload));

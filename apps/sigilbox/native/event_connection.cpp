@@ -1,4 +1,4 @@
-#include "websocket_manager.h"
+#include "event_connection.h"
 
 #include <algorithm>
 #include <deque>
@@ -123,21 +123,17 @@ struct WebSocketManager::State {
     co_return korvo::Result<void>();
   }
 
-  // The reader: runs until the stream ends, fails, or it is stopped.
+  // The reader: runs until the connection is over or it is stopped. Nothing that
+  // arrives is used (pings are answered by the client).
   static host::Task<void> read_loop(std::shared_ptr<State> self, std::shared_ptr<Connection> c) {
-    for (;;) {
-      auto item = co_await (c->ws->next() || c->stop.async_wait(asio::as_tuple(asio::use_awaitable)));
-      if (item.index() == 1) break;  // stopped: whoever stopped it owns the connection
-      auto& next = std::get<0>(item);
-      if (!next || !*next) {
-        // Read error or end of stream: only this reader's own connection is cleared.
-        if (self->stream == c) {
-          self->stream.reset();
-          c->ws.reset();
-        }
-        break;
-      }
-      // Pings are answered by the client; nothing else is used.
+    auto ignore = [](const korvo::net::WsMessage&) {};
+    auto end = co_await (korvo::net::read_until_over(*c->ws, ignore) ||
+                         c->stop.async_wait(asio::as_tuple(asio::use_awaitable)));
+    // Over on its own: only this reader's own connection is cleared. Stopped: whoever
+    // stopped it owns the connection.
+    if (end.index() == 0 && self->stream == c) {
+      self->stream.reset();
+      c->ws.reset();
     }
     c->reader_running = false;
     c->reader_done.cancel();

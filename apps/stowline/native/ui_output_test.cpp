@@ -1,4 +1,4 @@
-#include "progress.h"
+#include "ui_output.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,7 @@
 #include "korvo/service/files.h"
 #include "korvo/result.h"
 #include "model/discovery.h"
-#include "progress.h"
+#include "ui_output.h"
 
 namespace stowline {
 

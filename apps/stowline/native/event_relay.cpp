@@ -1,4 +1,4 @@
-#include "websocket.h"
+#include "event_relay.h"
 
 #include <deque>
 #include <mutex>
@@ -154,55 +154,41 @@ korvo::Result<void> handle_text(const UiHandle& app, const std::string& text) {
   return {};
 }
 
-// What the pump does with one incoming frame; false when the connection is over.
-bool on_incoming(const UiHandle& app, const korvo::Result<std::optional<WsMessage>>& incoming) {
-  if (!incoming) {
-    error_line("WebSocket error: " + incoming.error());
-    return false;
-  }
-  if (!*incoming) {
-    trace_line("WebSocket connection closed");
-    return false;
-  }
-  const WsMessage& m = **incoming;
+// What the pump does with one message while the connection lasts.
+void on_message(const UiHandle& app, const WsMessage& m) {
   switch (m.kind) {
     case WsMessage::Kind::text:
       if (auto r = handle_text(app, m.payload); !r) error_line("Error handling message: " + r.error());
-      return true;
+      return;
     case WsMessage::Kind::binary:
       trace_line("Received binary message: " + std::to_string(m.payload.size()) + " bytes");
-      return true;
+      return;
     case WsMessage::Kind::ping:
       // The socket client has answered it with one pong of the same payload, or says why not.
       if (m.pong_error) error_line("Failed to send pong: " + *m.pong_error);
-      return true;
+      return;
     case WsMessage::Kind::pong:
       trace_line("Pong received");
-      return true;
-    case WsMessage::Kind::close:
-      trace_line("WebSocket connection closed: " + describe(m.close));
-      return false;
+      return;
     case WsMessage::Kind::too_large:
       // The socket client read it to its end without keeping it; the connection stays.
       error_line("Error handling message: message of " + std::to_string(m.length) + " bytes dropped: longer than " +
                  std::to_string(korvo::net::kMaxMessageBytes) + " bytes");
-      return true;
+      return;
+    case WsMessage::Kind::close:  // ends the reading instead
+      return;
   }
-  return true;
 }
-
-}  // namespace
-
-namespace {
 
 // Incoming: every frame, in arrival order, until the connection is over.
 host::Task<void> relay_incoming(const UiHandle& app, korvo::net::WebSocketClient& socket) {
-  for (;;) {
-    auto incoming = co_await socket.next();
-    // Stopped because the outgoing side ended: that side has said why.
-    auto state = co_await asio::this_coro::cancellation_state;
-    if (state.cancelled() != asio::cancellation_type::none) co_return;
-    if (!on_incoming(app, incoming)) co_return;
+  using End = korvo::net::ReadEnd::Kind;
+  auto end = co_await korvo::net::read_until_over(socket, [&app](const WsMessage& m) { on_message(app, m); });
+  switch (end.kind) {
+    case End::failed: error_line("WebSocket error: " + end.error); break;
+    case End::ended: trace_line("WebSocket connection closed"); break;
+    case End::closed: trace_line("WebSocket connection closed: " + describe(end.close)); break;
+    case End::stopped: break;  // the outgoing side ended, and has said why
   }
 }
 

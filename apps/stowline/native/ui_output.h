@@ -60,7 +60,7 @@ class UiHandle {
   explicit UiHandle(std::shared_ptr<UiSink> sink) : sink_(std::move(sink)) {}
   // The running application: events through the host, notifications through the host's
   // notification facility.
-  static UiHandle of(const host::AppHandle& app);
+  explicit UiHandle(const host::AppHandle& app);
 
   UiSink& sink() const { return *sink_; }
 
