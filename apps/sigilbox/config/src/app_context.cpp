@@ -1,6 +1,12 @@
 #include "sigilbox/config/app_context.h"
 
+#include <nlohmann/json.hpp>
+
 namespace sigilbox::config {
+
+// constants.json as the build compiled it in.
+extern const std::string_view constants_json[];
+
 namespace {
 
 constexpr std::string_view kBundleIcons[] = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
@@ -26,6 +32,11 @@ host::WindowConfig main_window() {
 }
 
 }  // namespace
+
+std::string_view issue_report_url() {
+  static const std::string url = nlohmann::json::parse(constants_json[0]).at("issueReportUrl").get<std::string>();
+  return url;
+}
 
 ApplicationContext build_app_context(host::AssetSet assets) {
   host::appconfig::Constants k;

@@ -36,7 +36,7 @@ std::vector<host::acl::Capability> capabilities() {
     cap.permissions.push_back({host::acl::allow_reference("core:window", c), std::nullopt});
   }
   // The opener may open the issue-report page and nothing else.
-  host::acl::Scope issue_page{{nlohmann::json{{"url", std::string(kIssueReportUrl)}}}, {}};
+  host::acl::Scope issue_page{{nlohmann::json{{"url", std::string(issue_report_url())}}}, {}};
   cap.permissions.push_back({host::acl::allow_reference("opener", "open_url"), std::move(issue_page)});
   return {cap};
 }
