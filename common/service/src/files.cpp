@@ -51,12 +51,19 @@ korvo::Result<std::string> read_text_file(const std::string& path) {
   return text;
 }
 
+namespace {
+// "<scheme>://127.0.0.1:<port>": the service listens on the loopback address only.
+std::string on_loopback(std::string_view scheme, std::uint64_t port) {
+  return std::string(scheme) + "://127.0.0.1:" + std::to_string(port);
+}
+}  // namespace
+
+std::string api_url(std::uint64_t port) { return on_loopback("http", port) + "/api/v1"; }
+
 std::string events_url(std::uint16_t port, std::string_view token) {
-  return "ws://127.0.0.1:" + std::to_string(port) + "/events?token=" + korvo::net::encode_query_value(token);
+  return on_loopback("ws", port) + "/events?token=" + korvo::net::encode_query_value(token);
 }
 
-std::string printable_events_url(std::uint16_t port) {
-  return "ws://127.0.0.1:" + std::to_string(port) + "/events?token=***";
-}
+std::string printable_events_url(std::uint16_t port) { return on_loopback("ws", port) + "/events?token=***"; }
 
 }  // namespace korvo::service

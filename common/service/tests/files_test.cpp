@@ -28,6 +28,8 @@ TEST(ServiceFiles, EventsUrlKeepsTheTokenOneQueryValue) {
   EXPECT_EQ(printable_events_url(12346), "ws://127.0.0.1:12346/events?token=***");
 }
 
+TEST(ServiceFiles, ApiUrlTakesThePortAsRead) { EXPECT_EQ(api_url(70000), "http://127.0.0.1:70000/api/v1"); }
+
 TEST(ServiceFiles, ReadTextFile) {
   auto dir = std::filesystem::temp_directory_path() / ("korvo-files-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);

@@ -127,7 +127,7 @@ TEST(Grants, AreExactlyTheGrantTable) {
   EXPECT_TRUE(g.denied.empty());
   EXPECT_TRUE(g.feature_scopes.empty());
   ASSERT_EQ(g.command_scopes.size(), 1u);
-  EXPECT_EQ(g.command_scopes.at(1), (host::acl::Scope{{json{{"url", std::string(kIssueReportUrl)}}}, {}}));
+  EXPECT_EQ(g.command_scopes.at(1), (host::acl::Scope{{json{{"url", std::string(issue_report_url())}}}, {}}));
 }
 
 struct Call {
@@ -175,13 +175,15 @@ TEST(Gate, ThePagesCommandsPassAndOthersAreRefused) {
 }
 
 TEST(Gate, TheOpenerOpensOnlyTheIssueReportPage) {
+  // The front end opens the same address, from the same source (its links.test.ts pins it too).
+  EXPECT_EQ(issue_report_url(), "https://github.com/korvo-platform/korvo-sdk/issues/new");
   const host::acl::Authority authority(catalog(), grants());
   for (const char* window : {"main", "certificate-creation"}) {
     const auto scope = authority.check("plugin:opener|open_url", Caller{window, window, PageOrigin{}});
     ASSERT_TRUE(scope.ok()) << window;
     const host::acl::UrlScope urls(*scope);
-    EXPECT_TRUE(urls.check_open(kIssueReportUrl).ok());
-    const std::string issue(kIssueReportUrl);
+    EXPECT_TRUE(urls.check_open(issue_report_url()).ok());
+    const std::string issue(issue_report_url());
     for (const std::string& other : {std::string("https://github.com/"), issue + "?title=x", issue + "/",
                                      std::string("http") + issue.substr(5), std::string("mailto:someone@example.org")}) {
       const auto r = urls.check_open(other);

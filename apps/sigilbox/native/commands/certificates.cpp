@@ -56,47 +56,47 @@ std::string author_subject(std::string_view name) {
   return out;
 }
 
-CommandTask get_profiles() { return get_request("/api/v1/getProfiles", "Failed to fetch profiles: "); }
+CommandTask get_profiles() { return get_request("/getProfiles", "Failed to fetch profiles: "); }
 
-CommandTask get_duid_list() { return get_request("/api/v1/getDuidList", "Failed to get DUID list: "); }
+CommandTask get_duid_list() { return get_request("/getDuidList", "Failed to get DUID list: "); }
 
 CommandTask set_active_profile(std::string profile_name) {
-  return post_profile_name("/api/v1/setActiveProfile", std::move(profile_name), "Failed to set active profile: ");
+  return post_profile_name("/setActiveProfile", std::move(profile_name), "Failed to set active profile: ");
 }
 
 CommandTask get_selected_profile_certificate_infos(std::string profile_name) {
-  return post_profile_name("/api/v1/getSelectedProfileCertificateInfos", std::move(profile_name),
+  return post_profile_name("/getSelectedProfileCertificateInfos", std::move(profile_name),
                            "Failed to get certificate infos: ");
 }
 
 CommandTask delete_profile(std::string profile_name) {
-  return post_profile_name("/api/v1/deleteCertificateProfile", std::move(profile_name),
+  return post_profile_name("/deleteCertificateProfile", std::move(profile_name),
                            "Failed to delete profile: ");
 }
 
 CommandTask delete_distributor_key1(std::string profile_name) {
-  return post_profile_name("/api/v1/deleteDistributorKey1", std::move(profile_name),
+  return post_profile_name("/deleteDistributorKey1", std::move(profile_name),
                            "Failed to delete distributor key 1: ");
 }
 
 CommandTask delete_distribution_key_file2(std::string profile_name) {
-  return post_profile_name("/api/v1/deleteDistributionKeyFile2", std::move(profile_name),
+  return post_profile_name("/deleteDistributionKeyFile2", std::move(profile_name),
                            "Failed to delete distribution key file 2: ");
 }
 
 CommandTask get_certificate_infos(std::string cert_path, std::string pass) {
-  return post("/api/v1/getCertificateInfos", json{{"certificatePath", std::move(cert_path)}, {"password", std::move(pass)}},
+  return post("/getCertificateInfos", json{{"certificatePath", std::move(cert_path)}, {"password", std::move(pass)}},
               "Failed to get certificate infos: ");
 }
 
 CommandTask validate_distribution_key_file(std::string key_file_path, std::string password) {
-  return post("/api/v1/validateDistributionKeyFile",
+  return post("/validateDistributionKeyFile",
               json{{"keyFilePath", std::move(key_file_path)}, {"password", std::move(password)}},
               "Failed to validate distribution key file: ");
 }
 
 CommandTask add_distribution_key_file(std::string profile_name, std::string key_file_path, std::string password) {
-  return post("/api/v1/addDistributionKeyFile",
+  return post("/addDistributionKeyFile",
               json{{"profileName", std::move(profile_name)},
                    {"keyFilePath", std::move(key_file_path)},
                    {"password", std::move(password)}},
@@ -105,7 +105,7 @@ CommandTask add_distribution_key_file(std::string profile_name, std::string key_
 
 CommandTask select_korvo_distributor(std::string profile_name, std::string distributor_version,
                                      std::string distributor_type) {
-  return post("/api/v1/selectKorvoDistributor",
+  return post("/selectKorvoDistributor",
               json{{"profileName", std::move(profile_name)},
                    {"distributorVersion", std::move(distributor_version)},
                    {"distributorType", std::move(distributor_type)}},
@@ -114,7 +114,7 @@ CommandTask select_korvo_distributor(std::string profile_name, std::string distr
 
 CommandTask import_certificate(std::string profile_name, std::string cert_location, std::string password,
                                std::optional<bool> korvo_ca) {
-  return post("/api/v1/importCertificate",
+  return post("/importCertificate",
               json{{"profileName", std::move(profile_name)},
                    {"certLocation", std::move(cert_location)},
                    {"password", std::move(password)},
@@ -124,7 +124,7 @@ CommandTask import_certificate(std::string profile_name, std::string cert_locati
 
 CommandTask add_profile(std::string profile_name, std::optional<std::vector<std::string>> ca_cert_locations,
                         std::vector<std::string> cert_locations, std::vector<std::string> pwd_locations) {
-  return post("/api/v1/addProfile",
+  return post("/addProfile",
               json{{"profileName", std::move(profile_name)},
                    {"caCertLocations", ca_cert_locations.value_or(std::vector<std::string>{"", ""})},
                    {"certLocations", std::move(cert_locations)},
@@ -152,7 +152,7 @@ CommandTask generate_korvo_cert(std::string profile_name, std::string author_nam
                {"organizationalUnit", department.value_or("")},
                {"distributorVersion", std::move(version)},
                {"distributorType", std::move(distributor_type)}};
-  return post("/api/v1/generateKorvoCert", std::move(body), "Failed to generate Korvo certificate: ",
+  return post("/generateKorvoCert", std::move(body), "Failed to generate Korvo certificate: ",
               kGenerationRequestLimit);
 }
 
@@ -173,7 +173,7 @@ CommandTask generate_brevane_cert(std::string profile_name, std::optional<std::s
                {"password", optional_text(std::move(password))},
                {"duidList", duid_list ? json(std::move(*duid_list)) : json(nullptr)},
                {"certificateType", std::move(certificate_type)}};
-  return post("/api/v1/generateBrevaneCert", std::move(body), "Failed to generate Brevane certificate: ",
+  return post("/generateBrevaneCert", std::move(body), "Failed to generate Brevane certificate: ",
               kGenerationRequestLimit);
 }
 

@@ -265,7 +265,7 @@ TEST_F(CommandReplies, AServiceThatNeverAnswersRunsIntoTheLimit) {
   script("GET", "/getProfiles", sim::Script::silent());
   std::chrono::steady_clock::duration took{};
   auto got = sim::testing::run(
-      forward({korvo::net::Method::get, "/api/v1/getProfiles", std::nullopt, "Failed to fetch profiles: ",
+      forward({korvo::net::Method::get, "/getProfiles", std::nullopt, "Failed to fetch profiles: ",
                std::chrono::milliseconds(300)}),
       &took);
   ASSERT_FALSE(got);

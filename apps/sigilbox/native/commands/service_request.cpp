@@ -3,14 +3,13 @@
 #include <string>
 
 #include "korvo/json/parse.h"
+#include "korvo/service/files.h"
 #include "model/conn_settings.h"
 
 namespace sigilbox {
 
 CommandTask forward(ServiceRequest request) {
-  const ConnConfig settings = conn_config();
-  korvo::net::HttpRequest http{request.method,
-                               "http://127.0.0.1:" + std::to_string(settings.port) + std::string(request.path),
+  korvo::net::HttpRequest http{request.method, korvo::service::api_url(conn_config().port) + std::string(request.path),
                                std::move(request.body), request.limit};
   korvo::net::HttpClient client;
   auto response = co_await client.send(std::move(http));

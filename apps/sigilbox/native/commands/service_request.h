@@ -22,7 +22,7 @@ inline constexpr std::chrono::milliseconds kGenerationRequestLimit = std::chrono
 
 struct ServiceRequest {
   korvo::net::Method method = korvo::net::Method::get;
-  std::string_view path;               // "/api/v1/..."
+  std::string_view path;               // below "/api/v1": "/getProfiles", ...
   std::optional<nlohmann::json> body;  // POST only
   std::string_view error_prefix;       // "Failed to fetch profiles: ", ...
   std::chrono::milliseconds limit = kServiceRequestLimit;

@@ -6,7 +6,7 @@
 #include <shared_mutex>
 
 #include "korvo/profile/profile.h"
-#include "korvo/service/files.h"
+#include "korvo/service/announcement.h"
 
 namespace sigilbox {
 namespace {
@@ -15,7 +15,7 @@ struct Store {
   std::mutex fill_mu;  // the first fill runs once; later users wait for it
   bool filled = false;
   std::shared_mutex mu;
-  ConnConfig settings;
+  ConnSettings settings;
   // Reloads are numbered as they start reading; the settings come from reload
   // `settings_from` (0: the first fill), and only a later one replaces them.
   std::atomic<std::uint64_t> reloads{0};
@@ -37,7 +37,7 @@ void fill_once() {
   Store& s = store();
   std::lock_guard lock(s.fill_mu);
   if (s.filled) return;
-  ConnConfig first = read_conn_config(s.lookup());
+  ConnSettings first = read_conn_config(s.lookup());
   std::unique_lock write(s.mu);
   s.settings = std::move(first);
   s.filled = true;
@@ -45,37 +45,26 @@ void fill_once() {
 
 }  // namespace
 
-korvo::Result<KorvoPathConfig> parse_korvo_path_config(std::string_view text) {
-  return korvo::json::from_text<KorvoPathConfig>(text);
-}
-
-korvo::Result<ConnConfig> parse_conn_config(std::string_view text) { return korvo::json::from_text<ConnConfig>(text); }
-
-ConnConfig read_conn_config(const std::optional<std::string>& home_dir) {
+ConnSettings read_conn_config(const std::optional<std::string>& home_dir) {
   const std::string home = home_dir.value_or(".");
-  std::string data_dir = korvo::service::default_data_dir(home);
-  if (auto text = korvo::service::read_text_file(korvo::service::path_config_file(home))) {
-    if (auto config = parse_korvo_path_config(*text)) data_dir = std::move(config->url);
-  }
-  auto text = korvo::service::read_text_file(korvo::service::conn_json_file(data_dir));
-  if (!text) return ConnConfig{};
-  auto conn = parse_conn_config(*text);
-  if (!conn) return ConnConfig{};
-  return std::move(conn).value();
+  auto read = korvo::service::read_announcement<KorvoPathConfig, ConnSettings>(
+      home, korvo::service::default_data_dir(home));
+  // Whatever went wrong, silently: the default settings.
+  return read ? std::move(read->conn) : ConnSettings{};
 }
 
-ConnConfig read_conn_config() { return read_conn_config(current_lookup()()); }
+ConnSettings read_conn_config() { return read_conn_config(current_lookup()()); }
 
-ConnConfig conn_config() {
+ConnSettings conn_config() {
   fill_once();
   std::shared_lock read(store().mu);
   return store().settings;
 }
 
-ConnConfig load_conn_config() {
+ConnSettings load_conn_config() {
   Store& s = store();
   const std::uint64_t reload = ++s.reloads;
-  ConnConfig fresh = read_conn_config();
+  ConnSettings fresh = read_conn_config();
   fill_once();
   std::unique_lock write(s.mu);
   // Two reloads at once: the one that read last wins, whichever stores first.
@@ -87,15 +76,9 @@ ConnConfig load_conn_config() {
 }
 
 korvo::Result<std::string> websocket_url() {
-  ConnConfig settings = conn_config();
+  ConnSettings settings = conn_config();
   if (!settings.token) return korvo::error("Token not found in conn.json");
   return korvo::service::events_url(settings.port, *settings.token);
-}
-
-std::string display_url(std::string_view url) {
-  auto q = url.find('?');
-  if (q == std::string_view::npos) return std::string(url);
-  return std::string(url.substr(0, q)) + "?token=***";
 }
 
 void set_profile_folder_lookup(std::function<std::optional<std::string>()> lookup) {
@@ -104,7 +87,7 @@ void set_profile_folder_lookup(std::function<std::optional<std::string>()> looku
   s.lookup = std::move(lookup);
   s.filled = false;
   std::unique_lock write(s.mu);
-  s.settings = ConnConfig{};
+  s.settings = ConnSettings{};
   s.settings_from = 0;
 }
 

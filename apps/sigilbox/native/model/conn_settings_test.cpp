@@ -1,5 +1,7 @@
 #include "model/conn_settings.h"
 
+#include "korvo/service/files.h"
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -96,7 +98,7 @@ TEST_P(ConnSettingsFiles, PortAndToken) {
   if (c.files.named_conn) write(data / "server" / "conn.json", *c.files.named_conn);
   if (c.files.default_conn) write(home.path() / ".korvo-extension-platform" / "server" / "conn.json", *c.files.default_conn);
 
-  ConnConfig got = read_conn_config(home.path().string());
+  ConnSettings got = read_conn_config(home.path().string());
   EXPECT_EQ(got.port, c.port);
   EXPECT_EQ(got.token, c.token);
 }
@@ -109,7 +111,7 @@ TEST(ConnSettings, NoProfileFolderLooksInTheCurrentDirectory) {
   write(cwd.path() / ".korvo-extension-platform" / "server" / "conn.json", kDefault);
   fs::path before = fs::current_path();
   fs::current_path(cwd.path());
-  ConnConfig got = read_conn_config(std::nullopt);
+  ConnSettings got = read_conn_config(std::nullopt);
   fs::current_path(before);
   EXPECT_EQ(got.port, 4002);
 }
@@ -128,17 +130,12 @@ TEST(ConnSettings, StoreUrlAndReload) {
   EXPECT_EQ(load_conn_config().port, 4100);
   EXPECT_EQ(conn_config().port, 4100);
   EXPECT_EQ(websocket_url().value(), "ws://127.0.0.1:4100/events?token=a%26b%20%23c");
-  EXPECT_EQ(display_url(websocket_url().value()), "ws://127.0.0.1:4100/events?token=***");
+  EXPECT_EQ(korvo::service::printable_events_url(conn_config().port), "ws://127.0.0.1:4100/events?token=***");
 
   write(conn, R"({"port": 4101, "token": ""})");
   load_conn_config();
   EXPECT_EQ(websocket_url().value(), "ws://127.0.0.1:4101/events?token=");
   set_profile_folder_lookup([] { return std::optional<std::string>(); });
-}
-
-TEST(ConnSettings, DisplayUrl) {
-  EXPECT_EQ(display_url("ws://h:1/events?token=secret?x"), "ws://h:1/events?token=***");
-  EXPECT_EQ(display_url("ws://h:1/events"), "ws://h:1/events");
 }
 
 }  // namespace

@@ -196,7 +196,7 @@ TEST_F(ApplyRepositoryTest, RefusedUrlsSendNothing) {
   };
   for (const Case& c : std::vector<Case>{
            {"host/korvo", kTv, "Invalid Korvo repository URL: Invalid URL format: relative URL without a base"},
-           {kBuiltinPlatformRepositoryUrl.data(), "https://host/", "Invalid TV repository URL: URL does not match any "
+           {builtin_platform_repository_url().data(), "https://host/", "Invalid TV repository URL: URL does not match any "
             "valid repository URL patterns. Please use an official Korvo SDK URL, internal Brevane repository URL, "
             "or package server URL."},
        }) {
@@ -209,8 +209,8 @@ TEST_F(ApplyRepositoryTest, RefusedUrlsSendNothing) {
 
 TEST_F(ApplyRepositoryTest, SaveRefusedEndsAfterTheFirstStep) {
   answer("POST", "/sdk-repository-infos", 400, "bad", "text/plain");
-  auto result = run(apply_repository_url(app, std::string(kBuiltinPlatformRepositoryUrl),
-                                         std::string(kBuiltinTvRepositoryUrl), fast()));
+  auto result = run(apply_repository_url(app, builtin_platform_repository_url(),
+                                         builtin_tv_repository_url(), fast()));
   EXPECT_EQ(show(result),
             "error: Failed to set repository config: Failed to set repository config with status 400 Bad Request: bad");
   EXPECT_EQ(progress_values(), std::vector<int>{0});

@@ -23,12 +23,11 @@ constexpr std::string_view kReturningDefaults = "Returning default repository co
 
 RepositoryConfig config_with(std::string korvo_url, std::string tv_url) {
   return RepositoryConfig{std::move(korvo_url), std::move(tv_url),
-                          std::string(kBuiltinIotRepositoryUrl), utc_now_text(), true};
+                          builtin_iot_repository_url(), utc_now_text(), true};
 }
 
 RepositoryConfig built_in_config() {
-  return config_with(std::string(kBuiltinPlatformRepositoryUrl),
-                     std::string(kBuiltinTvRepositoryUrl));
+  return config_with(builtin_platform_repository_url(), builtin_tv_repository_url());
 }
 
 // The reply with every text in it shown as a trace shows a URL.
@@ -161,8 +160,8 @@ CommandTask set_repository_config(RepositoryConfig config) {
 }
 
 CommandTask reset_repository_config() {
-  auto reset = co_await post_repository_urls(std::string(kBuiltinPlatformRepositoryUrl),
-                                             std::string(kBuiltinTvRepositoryUrl), kResetFailed,
+  auto reset = co_await post_repository_urls(builtin_platform_repository_url(),
+                                             builtin_tv_repository_url(), kResetFailed,
                                              false);
   if (!reset) co_return korvo::error(reset.error());
   co_return json_answer(std::string(kRepositoryResetDone));

@@ -28,10 +28,10 @@ class RepositoryTest : public testing::ServiceTest {
   }
   static std::string config_json(std::string_view korvo, std::string_view tv) {
     return R"({"korvo_repository_url":")" + std::string(korvo) + R"(","tv_repository_url":")" +
-           std::string(tv) + R"(","iot_repository_url":")" + std::string(kBuiltinIotRepositoryUrl) +
+           std::string(tv) + R"(","iot_repository_url":")" + builtin_iot_repository_url() +
            R"(","last_updated":"T","is_valid":true})";
   }
-  const std::string defaults = config_json(kBuiltinPlatformRepositoryUrl, kBuiltinTvRepositoryUrl);
+  const std::string defaults = config_json(builtin_platform_repository_url(), builtin_tv_repository_url());
 };
 
 TEST_F(RepositoryTest, ReadsBothUrlsWhateverTheStatus) {
@@ -120,8 +120,8 @@ TEST_F(RepositoryTest, SaveAndResetFailures) {
   answer("POST", "/sdk-repository-infos", 200, "");
   sim().clear_requests();
   EXPECT_EQ(show(run(reset_repository_config())), R"("Repository configuration reset to defaults")");
-  const nlohmann::json reset_body = {{"updateTvUrl", kBuiltinTvRepositoryUrl},
-                                     {"updateUrl", kBuiltinPlatformRepositoryUrl}};
+  const nlohmann::json reset_body = {{"updateTvUrl", builtin_tv_repository_url()},
+                                     {"updateUrl", builtin_platform_repository_url()}};
   EXPECT_EQ(sim().requests()[0].body, reset_body.dump());
   script("POST", "/sdk-repository-infos", sim::Script::hang_up());
   EXPECT_TRUE(show(run(reset_repository_config())).starts_with("error: Failed to reset repository config: error sending"));

@@ -1,5 +1,6 @@
 #include "commands/service.h"
 
+#include "korvo/service/files.h"
 #include "model/discovery.h"
 
 namespace stowline {
@@ -11,14 +12,10 @@ HttpRequest request(Method method, std::string url, std::optional<nlohmann::json
   return r;
 }
 
-std::string service_base_url(std::uint64_t port) {
-  return "http://127.0.0.1:" + std::to_string(port) + "/api/v1";
-}
-
 korvo::Result<std::string> find_service() {
   auto port = read_server_port();
   if (!port) return korvo::error(port.error());
-  return service_base_url(*port);
+  return korvo::service::api_url(*port);
 }
 
 std::string with_cause(std::string_view text, std::string_view cause) {

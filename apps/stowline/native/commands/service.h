@@ -45,10 +45,8 @@ HttpRequest request(Method method, std::string url,
                     std::optional<nlohmann::json> body = std::nullopt,
                     std::optional<Duration> limit = std::nullopt);
 
-// "http://127.0.0.1:{port}/api/v1"
-std::string service_base_url(std::uint64_t port);
-
-// Reads the port afresh and builds the base URL; on failure the port reader's text, unchanged.
+// Reads the port afresh and builds the base URL, "http://127.0.0.1:{port}/api/v1"; on
+// failure the port reader's text, unchanged.
 korvo::Result<std::string> find_service();
 
 // "{text}: {cause}"

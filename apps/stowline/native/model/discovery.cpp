@@ -3,32 +3,24 @@
 #include <nlohmann/json.hpp>
 
 #include "korvo/profile/profile.h"
-#include "korvo/service/files.h"
+#include "korvo/service/announcement.h"
 
 namespace stowline {
 namespace {
 
-using korvo::service::read_text_file;
+namespace service = korvo::service;
+using service::ReadStep;
 
-// The member `url` when `value` is an object holding it as a string.
-const std::string* url_of(const nlohmann::json& value) {
-  if (!value.is_object()) return nullptr;
-  auto it = value.find("url");
-  if (it == value.end() || !it->is_string()) return nullptr;
-  return &it->get_ref<const std::string&>();
-}
-
-// Steps shared by the command reader: conn.json of the data directory, parsed.
-korvo::Result<nlohmann::json> read_conn_json() {
+// The command reader's conn.json, parsed; its profile folder comes from HOME.
+korvo::Result<nlohmann::json> command_reader_conn() {
   auto home = korvo::profile::home_from_env();
   if (!home) return korvo::error("HOME environment variable not set");
   // Concatenated, not joined: an empty data directory names the root's server folder.
-  std::string path = resolve_data_dir(*home) + "/server/conn.json";
-  auto text = read_text_file(path);
-  if (!text) return korvo::error("Failed to read config file at " + path + ": " + text.error());
-  auto value = korvo::json::from_text<nlohmann::json>(*text);
-  if (!value) return korvo::error("Failed to parse config JSON: " + value.error());
-  return std::move(value).value();
+  auto conn = service::read_conn_json<nlohmann::json>(resolve_data_dir(*home) + "/server/conn.json");
+  if (conn) return std::move(*conn);
+  const service::ReadFailure& f = conn.failure();
+  if (f.step == ReadStep::conn_read) return korvo::error("Failed to read config file at " + f.path + ": " + f.detail);
+  return korvo::error("Failed to parse config JSON: " + f.detail);
 }
 
 korvo::Result<std::uint64_t> port_of(const nlohmann::json& conn) {
@@ -39,26 +31,35 @@ korvo::Result<std::uint64_t> port_of(const nlohmann::json& conn) {
   return korvo::error("Port not found in config file");
 }
 
+// The socket reader's texts, by the step where reading stopped.
+std::string socket_reader_text(const service::ReadFailure& f) {
+  switch (f.step) {
+    case ReadStep::path_config_read: return "Failed to read .korvo.path.config: " + f.detail;
+    case ReadStep::path_config_parse: return "Failed to parse .korvo.path.config: " + f.detail;
+    case ReadStep::path_config_format: return "Invalid .korvo.path.config format";
+    case ReadStep::conn_read: return "Failed to read conn.json: " + f.detail;
+    case ReadStep::conn_parse: break;
+  }
+  return "Failed to parse conn.json: " + f.detail;
+}
+
 }  // namespace
 
 std::string resolve_data_dir(std::string_view profile_dir) {
   const std::string profile(profile_dir);
-  if (auto text = read_text_file(profile + "/" + std::string(korvo::service::kPathConfigName))) {
-    if (auto value = korvo::json::from_text<nlohmann::json>(*text)) {
-      if (const std::string* url = url_of(*value)) return *url;
-    }
-  }
-  return profile + "/" + std::string(korvo::service::kDefaultDataDirName);
+  auto named = service::read_path_config<nlohmann::json>(profile + "/" + std::string(service::kPathConfigName));
+  if (named) return std::move(*named);
+  return profile + "/" + std::string(service::kDefaultDataDirName);
 }
 
 korvo::Result<std::uint64_t> read_server_port() {
-  auto conn = read_conn_json();
+  auto conn = command_reader_conn();
   if (!conn) return korvo::error(conn.error());
   return port_of(*conn);
 }
 
 korvo::Result<PortAndToken> read_connection_info() {
-  auto conn = read_conn_json();
+  auto conn = command_reader_conn();
   if (!conn) return korvo::error(conn.error());
   auto port = port_of(*conn);
   if (!port) return korvo::error(port.error());
@@ -71,17 +72,10 @@ korvo::Result<ConnConfig> read_conn_config() { return read_conn_config(korvo::pr
 
 korvo::Result<ConnConfig> read_conn_config(const std::optional<std::string>& profile_dir) {
   if (!profile_dir) return korvo::error("Could not find home directory");
-  auto text = read_text_file(korvo::service::path_config_file(*profile_dir));
-  if (!text) return korvo::error("Failed to read .korvo.path.config: " + text.error());
-  auto value = korvo::json::from_text<nlohmann::json>(*text);
-  if (!value) return korvo::error("Failed to parse .korvo.path.config: " + value.error());
-  const std::string* url = url_of(*value);
-  if (url == nullptr) return korvo::error("Invalid .korvo.path.config format");
-  auto conn_text = read_text_file(korvo::service::conn_json_file(*url));
-  if (!conn_text) return korvo::error("Failed to read conn.json: " + conn_text.error());
-  auto conn = parse_conn_config(*conn_text);
-  if (!conn) return korvo::error("Failed to parse conn.json: " + conn.error());
-  return conn;
+  // The path config read loosely and without a fallback folder, conn.json strictly.
+  auto read = service::read_announcement<nlohmann::json, ConnConfig>(*profile_dir);
+  if (!read) return korvo::error(socket_reader_text(read.failure()));
+  return std::move(read->conn);
 }
 
 korvo::Result<ConnConfig> parse_conn_config(std::string_view text) {

@@ -1,8 +1,6 @@
 #pragma once
-// Finding the SDK service: the path config in the profile folder names the service's
-// data directory, whose server/conn.json holds the port and the token.
-//
-// Two readers with different rules:
+// Finding the SDK service: stowline's two calls of the announcement reader
+// (korvo/service/announcement.h), with different rules:
 //  - the command reader (read_server_port, read_connection_info) takes the profile
 //    folder from HOME, falls back to a default data directory when the path config is
 //    unusable, and reads conn.json as a loose JSON value;

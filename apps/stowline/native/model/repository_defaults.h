@@ -1,21 +1,16 @@
 #pragma once
 // The built-in repository URLs: the platform, TV and IoT repositories on the public package
-// server. All three share one host; the repository URL checks match that host name too.
+// server, as the front end holds them too (shared_constants.h). All three share one host;
+// the repository URL checks match that host name too.
 
-#include <string_view>
+#include <string>
 
-// The public package server's bare host name (no scheme, port or slash).
-#define STOWLINE_PACKAGE_SERVER_HOST "packages.korvo.example"
+#include "model/shared_constants.h"
 
 namespace stowline {
 
-inline constexpr std::string_view kPackageServerHost = STOWLINE_PACKAGE_SERVER_HOST;
-
-inline constexpr std::string_view kBuiltinPlatformRepositoryUrl =
-    "https://" STOWLINE_PACKAGE_SERVER_HOST "/sdk/korvostudio/official/";
-inline constexpr std::string_view kBuiltinTvRepositoryUrl =
-    "https://" STOWLINE_PACKAGE_SERVER_HOST "/sdk/extensions/tv_extensions/";
-inline constexpr std::string_view kBuiltinIotRepositoryUrl =
-    "https://" STOWLINE_PACKAGE_SERVER_HOST "/sdk/extensions/Korvo_IoT_Headed/";
+inline const std::string& builtin_platform_repository_url() { return shared_constants().default_repository_urls.korvo; }
+inline const std::string& builtin_tv_repository_url() { return shared_constants().default_repository_urls.tv; }
+inline const std::string& builtin_iot_repository_url() { return shared_constants().default_repository_urls.iot; }
 
 }  // namespace stowline

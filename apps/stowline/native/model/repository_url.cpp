@@ -1,6 +1,6 @@
 #include "model/repository_url.h"
 
-#include <array>
+#include <vector>
 
 #include "korvo/url/url.h"
 #include "model/repository_defaults.h"
@@ -8,21 +8,18 @@
 namespace stowline {
 namespace {
 
-constexpr std::array<std::string_view, 8> kTvPatterns = {
-    "sdk/korvostudio/official",
-    STOWLINE_PACKAGE_SERVER_HOST "/sdk/extensions/tv_extensions",
-    STOWLINE_PACKAGE_SERVER_HOST "/sdk/extensions/Korvo_IoT_Headed",
-    "btv_ext_public",
-    "nelv-packages/korvo_studio",
-    "packages/korvo_studio",
-    "korvo_sdk",
-    "zip",
-};
+// The texts of a pattern list, in its order. (The lists live as long as the program.)
+std::vector<std::string_view> texts_of(const std::vector<RepositoryPattern>& list) {
+  std::vector<std::string_view> texts;
+  for (const RepositoryPattern& pattern : list) texts.push_back(pattern.text);
+  return texts;
+}
 
-constexpr std::array<std::string_view, 5> kPlatformPatterns = {
-    "sdk/korvostudio/official", "nelv-packages/korvo_studio", "nelv-packages/korvo_sdk",
-    "packages/korvo_studio",    "packages/korvo_sdk",
-};
+const std::vector<std::string_view>& patterns(bool is_tv) {
+  static const std::vector<std::string_view> tv = texts_of(shared_constants().repository_patterns.tv);
+  static const std::vector<std::string_view> platform = texts_of(shared_constants().repository_patterns.korvo);
+  return is_tv ? tv : platform;
+}
 
 // Byte length of the UTF-8 character that starts the text (1 for a stray byte).
 std::size_t first_char_length(std::string_view s) {
@@ -53,7 +50,7 @@ bool url_matches_any(std::string_view url, std::span<const std::string_view> pat
 
 korvo::Result<void> validate_repository_url(std::string_view url, bool is_tv) {
   if (is_tv && is_local_tv_source(url)) return {};
-  if (is_tv ? url_matches_any(url, kTvPatterns) : url_matches_any(url, kPlatformPatterns)) return {};
+  if (url_matches_any(url, patterns(is_tv))) return {};
 
   // Refused in every case from here on; parsing only picks the text that says why.
   auto parsed = korvo::url::parse(url);
@@ -63,6 +60,6 @@ korvo::Result<void> validate_repository_url(std::string_view url, bool is_tv) {
   return korvo::error(std::string(kUrlMatchesNoPattern));
 }
 
-std::string default_iot_repository_url() { return std::string(kBuiltinIotRepositoryUrl); }
+std::string default_iot_repository_url() { return std::string(builtin_iot_repository_url()); }
 
 }  // namespace stowline

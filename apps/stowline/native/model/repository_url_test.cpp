@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"https://host/zipper/", true, ""},
         {"ftp://host/korvo_sdk", true, ""},
         {"https://h/btv_ext_public/", true, ""},
-        {"https://" STOWLINE_PACKAGE_SERVER_HOST "/sdk/extensions/tv_extensions/", true, ""},
+        {"https://packages.korvo.example/sdk/extensions/tv_extensions/", true, ""},
         {"https://other.example/sdk/extensions/tv_extensions/", true, kNoMatch},
         {"https://h/nelv-packages/korvo_sdk", false, ""},
         {"host/packages/korvo_sdk", false, ""},
@@ -83,9 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
     }));
 
 TEST(ValidateRepositoryUrl, BuiltInUrlsPass) {
-  EXPECT_TRUE(validate_repository_url(kBuiltinPlatformRepositoryUrl, false).ok());
-  EXPECT_TRUE(validate_repository_url(kBuiltinTvRepositoryUrl, true).ok());
-  EXPECT_TRUE(validate_repository_url(kBuiltinIotRepositoryUrl, true).ok());
+  EXPECT_TRUE(validate_repository_url(builtin_platform_repository_url(), false).ok());
+  EXPECT_TRUE(validate_repository_url(builtin_tv_repository_url(), true).ok());
+  EXPECT_TRUE(validate_repository_url(builtin_iot_repository_url(), true).ok());
 }
 
 TEST(UrlMatchesAny, IsAPlainCaseSensitiveSubstringTest) {
@@ -105,7 +105,7 @@ TEST(UrlMatchesAny, IsAPlainCaseSensitiveSubstringTest) {
 
 TEST(DefaultIotRepositoryUrl, IsTheBuiltInHttpsUrl) {
   EXPECT_EQ(default_iot_repository_url(),
-            "https://" STOWLINE_PACKAGE_SERVER_HOST "/sdk/extensions/Korvo_IoT_Headed/");
+            "https://packages.korvo.example/sdk/extensions/Korvo_IoT_Headed/");
 }
 
 }  // namespace

@@ -7,8 +7,7 @@ import {
   patternTexts,
   TV_REPOSITORY_PATTERNS,
 } from './repositoryPatterns';
-
-const FALLBACK_PORT = 12346;
+import { SERVICE_FALLBACK_PORT } from './settings';
 
 interface RequestOptions {
   method?: string;
@@ -33,7 +32,7 @@ export class StowlineApi {
       this.apiBaseUrl = baseFor(port);
     } catch (error) {
       console.error('Error fetching port from backend:', error);
-      this.apiBaseUrl = baseFor(FALLBACK_PORT);
+      this.apiBaseUrl = baseFor(SERVICE_FALLBACK_PORT);
     }
     return this.apiBaseUrl;
   }

@@ -1,6 +1,7 @@
 // Repository kinds and the ordered pattern lists that classify a URL: the
-// first pair whose text the URL contains (case-sensitive, untrimmed) wins.
-import { PUBLIC_PACKAGE_SERVER_HOST } from './settings';
+// first pair whose text the URL contains (case-sensitive, untrimmed) wins. The
+// native side checks URLs against the same lists (one source: settings.ts).
+import { REPOSITORY_PATTERN_PAIRS } from './settings';
 
 export enum RepositoryType {
   OFFICIAL = 'OFFICIAL',
@@ -12,24 +13,12 @@ export enum RepositoryType {
 
 export type RepositoryPattern = readonly [pattern: string, type: RepositoryType];
 
-export const KORVO_REPOSITORY_PATTERNS: readonly RepositoryPattern[] = [
-  ['sdk/korvostudio/official', RepositoryType.OFFICIAL],
-  ['nelv-packages/korvo_studio', RepositoryType.INTERNAL],
-  ['nelv-packages/korvo_sdk', RepositoryType.INTERNAL],
-  ['packages/korvo_studio', RepositoryType.PACKAGE_SERVER],
-  ['packages/korvo_sdk', RepositoryType.PACKAGE_SERVER],
-];
+// [text, kind] pairs as constants.json writes them; each kind names a RepositoryType.
+const typed = (pairs: readonly (readonly string[])[]): readonly RepositoryPattern[] =>
+  pairs.map(([text, kind]) => [text, RepositoryType[kind as keyof typeof RepositoryType]] as const);
 
-export const TV_REPOSITORY_PATTERNS: readonly RepositoryPattern[] = [
-  ['sdk/korvostudio/official', RepositoryType.OFFICIAL],
-  ['nelv-packages/korvo_studio', RepositoryType.INTERNAL],
-  ['packages/korvo_studio', RepositoryType.PACKAGE_SERVER],
-  [`${PUBLIC_PACKAGE_SERVER_HOST}/sdk/extensions/tv_extensions`, RepositoryType.OFFICIAL],
-  [`${PUBLIC_PACKAGE_SERVER_HOST}/sdk/extensions/Korvo_IoT_Headed`, RepositoryType.OFFICIAL],
-  ['btv_ext_public', RepositoryType.OFFICIAL],
-  ['korvo_sdk', RepositoryType.PACKAGE_SERVER],
-  ['zip', RepositoryType.LOCAL],
-];
+export const KORVO_REPOSITORY_PATTERNS = typed(REPOSITORY_PATTERN_PAIRS.korvo);
+export const TV_REPOSITORY_PATTERNS = typed(REPOSITORY_PATTERN_PAIRS.tv);
 
 /** Whether the URL contains any of the pattern texts. */
 export function containsAnyPattern(url: string, patterns: readonly string[]): boolean {

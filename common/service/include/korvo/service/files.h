@@ -1,5 +1,6 @@
 #pragma once
-// Where the local SDK service announces itself, and reading what it wrote:
+// Where the local SDK service announces itself, and the addresses it serves at
+// (announcement.h reads the files):
 //   <home>/.korvo.path.config               {"url": "<data dir>"}
 //   <data dir>/server/conn.json             {"port", "token", ...}
 // with "<home>/.korvo-extension-platform" as the data directory a reader falls back
@@ -27,6 +28,9 @@ std::string conn_json_file(std::string_view data_dir); // <data dir>/server/conn
 // code ("No such file or directory (os error 2)"), or
 // "stream did not contain valid UTF-8".
 korvo::Result<std::string> read_text_file(const std::string& path);
+
+// "http://127.0.0.1:<port>/api/v1", under which every path of the service's HTTP API lies.
+std::string api_url(std::uint64_t port);
 
 // "ws://127.0.0.1:<port>/events?token=<token>", the token percent-encoded as one
 // query value so that none of its characters can change the URL.

@@ -23,8 +23,9 @@ inline constexpr std::string_view kVersion = "10.1.2";
 inline constexpr std::string_view kIdentifier = "com.vexa.sigilbox";
 
 // The new-issue page of the platform's public issue tracker: the one address
-// the main page's "Issue Report" may open.
-inline constexpr std::string_view kIssueReportUrl = "https://github.com/korvo-platform/korvo-sdk/issues/new";
+// the main page's "Issue Report" may open. Its one source is
+// apps/sigilbox/config/constants.json, which the front end imports too.
+std::string_view issue_report_url();
 
 // The windows the grants cover: "main" from the configuration and the
 // certificate-creation window made at run time.
