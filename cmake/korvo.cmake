@@ -69,20 +69,17 @@ endfunction()
 include(${CMAKE_CURRENT_LIST_DIR}/korvo_web.cmake)
 
 # korvo_sources(SOURCES_VAR TESTS_VAR DIR...)
-# The .cpp files directly in each DIR: those ending in _test.cpp into TESTS_VAR, the
-# others but main.cpp into SOURCES_VAR. Re-run cmake after adding a file.
+# The .cpp files directly in each DIR but main.cpp into SOURCES_VAR, and each DIR's
+# tests/*_test.cpp into TESTS_VAR. Re-run cmake after adding a file.
 function(korvo_sources sources_var tests_var)
   set(sources)
   set(tests)
   foreach(dir IN LISTS ARGN)
     file(GLOB found CONFIGURE_DEPENDS ${dir}/*.cpp)
-    foreach(f IN LISTS found)
-      if(f MATCHES "_test\\.cpp$")
-        list(APPEND tests ${f})
-      elseif(NOT f MATCHES "/main\\.cpp$")
-        list(APPEND sources ${f})
-      endif()
-    endforeach()
+    list(FILTER found EXCLUDE REGEX "/main\\.cpp$")
+    list(APPEND sources ${found})
+    file(GLOB found CONFIGURE_DEPENDS ${dir}/tests/*_test.cpp)
+    list(APPEND tests ${found})
   endforeach()
   set(${sources_var} ${sources} PARENT_SCOPE)
   set(${tests_var} ${tests} PARENT_SCOPE)
