@@ -65,12 +65,12 @@ test('only the rows in view and a few beyond are drawn, and scrolling brings the
   expect(later).not.toContain('Row 0');
 });
 
-test('the row holding the focus stays drawn while scrolled away', async () => {
+test('the row holding the focus stays drawn while scrolled away, with the rows Tab and Shift+Tab reach', async () => {
   const { container, getByText } = render(<List count={2000} />);
   const button = getByText('Row 2') as HTMLButtonElement;
   act(() => button.focus());
   await scrollTo(container, 1000 * ROW);
-  expect(drawn(container)).toEqual(expect.arrayContaining(['Row 2', 'Row 1000']));
+  expect(drawn(container)).toEqual(expect.arrayContaining(['Row 1', 'Row 2', 'Row 3', 'Row 1000']));
   expect(document.activeElement).toBe(button);
 
   act(() => button.blur());

@@ -47,7 +47,7 @@ export function VirtualList({ count, rowKey, estimateSize, gap = 0, className, r
   const scrollRef = useRef<HTMLElement | null>(null);
   const [scrollMargin, setScrollMargin] = useState(0);
   // The key of the row that holds the focus: its index moves when rows above it come or go.
-  const focusedKey = useRef<Key | null>(null);
+  const [focusedKey, setFocusedKey] = useState<Key | null>(null);
   const rowKeyRef = useRef(rowKey);
   rowKeyRef.current = rowKey;
 
@@ -62,17 +62,23 @@ export function VirtualList({ count, rowKey, estimateSize, gap = 0, className, r
     setScrollMargin((prev) => (Math.abs(prev - margin) < 0.5 ? prev : margin));
   }, []);
 
-  const rangeExtractor = useCallback((range: Range) => {
-    const indexes = defaultRangeExtractor(range);
-    const key = focusedKey.current;
-    if (key === null) return indexes;
-    const keyOf = rowKeyRef.current;
-    if (indexes.some((i) => keyOf(i) === key)) return indexes;
-    for (let i = 0; i < range.count; i++) {
-      if (keyOf(i) === key) return [...indexes, i].sort((a, b) => a - b);
-    }
-    return indexes;
-  }, []);
+  // The rows in view, and the focused row with its neighbours: Tab and Shift+Tab
+  // always find the next row drawn, also before a scroll has drawn the rows around it.
+  const rangeExtractor = useCallback(
+    (range: Range) => {
+      const indexes = defaultRangeExtractor(range);
+      if (focusedKey === null) return indexes;
+      const keyOf = rowKeyRef.current;
+      let focused = indexes.find((i) => keyOf(i) === focusedKey);
+      for (let i = 0; focused === undefined && i < range.count; i++) {
+        if (keyOf(i) === focusedKey) focused = i;
+      }
+      if (focused === undefined) return indexes;
+      const kept = [focused - 1, focused, focused + 1].filter((i) => i >= 0 && i < range.count);
+      return [...new Set([...indexes, ...kept])].sort((a, b) => a - b);
+    },
+    [focusedKey],
+  );
 
   const virtualizer = useVirtualizer<HTMLElement, HTMLElement>({
     count,
@@ -95,10 +101,10 @@ export function VirtualList({ count, rowKey, estimateSize, gap = 0, className, r
       style={{ position: 'relative', height: virtualizer.getTotalSize() }}
       onFocus={(event) => {
         const index = rowIndexOf(event.target, listRef.current);
-        focusedKey.current = index === null || index >= count ? null : rowKey(index);
+        setFocusedKey(index === null || index >= count ? null : rowKey(index));
       }}
       onBlur={(event) => {
-        if (!listRef.current?.contains(event.relatedTarget as Node | null)) focusedKey.current = null;
+        if (!listRef.current?.contains(event.relatedTarget as Node | null)) setFocusedKey(null);
       }}
     >
       {rows.map((row) => (
