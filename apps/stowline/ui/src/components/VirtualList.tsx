@@ -40,7 +40,7 @@ const OVERSCAN = 8;
 /**
  * A list that draws only the rows in view of its nearest scrolling ancestor, whatever
  * its length. The row holding the keyboard focus stays drawn while scrolled away, so
- * the focus is never lost to the page.
+ * the focus is never lost to the page, and so do the rows beside it.
  */
 export function VirtualList({ count, rowKey, estimateSize, gap = 0, className, renderRow }: VirtualListProps) {
   const listRef = useRef<HTMLDivElement>(null);
