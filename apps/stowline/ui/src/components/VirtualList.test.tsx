@@ -6,7 +6,9 @@ import { VirtualList } from './VirtualList';
 const VIEW = 200;
 const ROW = 20;
 function heightOf(element: HTMLElement): number {
-  return element.classList.contains('scroller') ? VIEW : element.dataset.index !== undefined ? ROW : 0;
+  if (element.classList.contains('scroller')) return VIEW;
+  if (element.dataset.index === undefined) return 0;
+  return element.dataset.open !== undefined ? 3 * ROW : ROW;
 }
 beforeEach(() => {
   vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
@@ -22,7 +24,7 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-function List({ count }: { count: number }) {
+function List({ count, open = -1 }: { count: number; open?: number }) {
   return (
     <div className="scroller" style={{ overflowY: 'auto' }}>
       <VirtualList
@@ -31,7 +33,7 @@ function List({ count }: { count: number }) {
         rowKey={(i) => `row-${i}`}
         estimateSize={() => ROW}
         renderRow={(i, slot) => (
-          <div {...slot} className="row">
+          <div {...slot} className="row" data-open={i === open ? '' : undefined}>
             <button type="button">{`Row ${i}`}</button>
           </div>
         )}
@@ -76,4 +78,12 @@ test('the row holding the focus stays drawn while scrolled away, with the rows T
   act(() => button.blur());
   await scrollTo(container, 1001 * ROW);
   expect(drawn(container)).not.toContain('Row 2');
+});
+
+test('a row that grows moves the rows after it in the same commit', () => {
+  const { container, rerender } = render(<List count={50} />);
+  const top = (i: number) => container.querySelector<HTMLElement>(`[data-index="${i}"]`)!.style.transform;
+  expect(top(1)).toBe(`translateY(${ROW}px)`);
+  rerender(<List count={50} open={0} />);
+  expect(top(1)).toBe(`translateY(${3 * ROW}px)`);
 });

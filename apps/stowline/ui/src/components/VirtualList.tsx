@@ -91,6 +91,17 @@ export function VirtualList({ count, rowKey, estimateSize, gap = 0, className, r
     rangeExtractor,
     initialRect: viewportGuess(),
     observeElementRect: observeLaidOutRect,
+    measureElement: (element) => element.getBoundingClientRect().height,
+  });
+
+  // Rows are measured as soon as they are laid out, also a row whose content grew
+  // (a node opened): the rows after it move in the same frame instead of the next.
+  useLayoutEffect(() => {
+    const list = listRef.current;
+    if (!list) return;
+    for (const row of list.children) {
+      if (row instanceof HTMLElement && row.dataset.index !== undefined) virtualizer.measureElement(row);
+    }
   });
 
   const rows = virtualizer.getVirtualItems();
