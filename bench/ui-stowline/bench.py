@@ -4,7 +4,7 @@ under Xvfb, driven through WebKitWebDriver with selenium, against the demo servi
 2,000 installed packages and 500 extension packages (bench_ui_stowline_service).
 
     xvfb-run -a -s "-screen 0 1600x1000x24" /usr/bin/python3 bench.py --app PATH --service PATH \
-        [--driver PATH] [--runs N]
+        [--driver PATH] [--runs N] [--no-demo]
 
 Reports the median of N runs (9 by default), in milliseconds, measured in the page:
   - ipc: the command's round trip alone (the data's arrival);
@@ -19,6 +19,10 @@ a whole-window repaint with no change of the page's elements, for reference (und
 Xvfb the engine paints in software, and that frame dominates the figures above);
 and the memory: the summed PSS of the program and the processes below it (WebKit's
 web and network processes) after 2 s idle, with every tab loaded.
+Then the same steps once more against the demo data alone (the service's --demo), whose
+memory is the reference: the ratio of the two is printed last (--no-demo skips it).
+Rows are counted as painted once the first of them is there: a list that draws only
+the rows in view holds fewer than the category or the tree has.
 """
 
 import argparse
@@ -84,27 +88,22 @@ def program_pid(app):
     return None
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--app", required=True)
-    parser.add_argument("--service", required=True)
-    parser.add_argument("--driver", default="/usr/bin/WebKitWebDriver")
-    parser.add_argument("--runs", type=int, default=9)
-    opts = parser.parse_args()
+def session_results(opts, service, runs):
+    """The figures of one program run against `service` (its command line)."""
     sys.path.insert(0, os.path.join(ROOT, "tools", "e2e"))
     import session
 
     s = session.Session(opts.app, lambda launcher, env: session.selenium_driver(opts.driver, launcher, env),
-                        service=[os.path.abspath(opts.service)], prefix="stowline-bench-")
+                        service=service, prefix="stowline-bench-")
     wd = s.driver
     try:
-        session.wait_for(wd, "return document.querySelectorAll('.tree-text').length === 10", 30)
+        session.wait_for(wd, "return document.querySelectorAll('.tree-text').length > 0", 30)
         paint = lambda sel, text, ready, count: session.run_async(wd, PAINT, sel, text, ready, count)
         click = lambda sel, text: wd.execute_script(CLICK, sel, text)
         results = {}
 
         def measure(name, one):
-            values = [one() for _ in range(opts.runs)]
+            values = [one() for _ in range(runs)]
             if isinstance(values[0], list):
                 results[name + " (DOM ready)"] = statistics.median(v[0] for v in values)
                 values = [v[1] for v in values]
@@ -115,13 +114,13 @@ def main():
 
         def installed_tab():
             click(".tab-item", "Advanced SDK Installation")
-            return paint(".tab-item", "Installed Packages", ".tree-text", 10)
+            return paint(".tab-item", "Installed Packages", ".tree-text", -1)
         measure("installed tab: first paint", installed_tab)
 
         def expand():
             click(".tab-item", "Advanced SDK Installation")
             click(".tab-item", "Installed Packages")
-            return paint(".tree-item-header", None, ".sub-tree-item", 200)
+            return paint(".tree-item-header", None, ".sub-tree-item", -1)
         measure("installed tab: category expand (200 rows)", expand)
 
         click(".tab-item", "Extension SDK")
@@ -130,7 +129,7 @@ def main():
 
         def packages():
             click(".tab-button", "Repositories")
-            return paint(".tab-button", "Packages", ".ext-tree-item", 100)
+            return paint(".tab-button", "Packages", ".ext-tree-item", -1)
         measure("extension packages: click to first paint", packages)
         results["extension packages: first paint after the data"] = (
             results["extension packages: click to first paint"] - results["ipc get_extension_sdk_packages"])
@@ -138,12 +137,31 @@ def main():
 
         time.sleep(2)
         pid = program_pid(opts.app)
-        results["memory (MiB PSS, program and its WebKit processes)"] = (
-            session.process_tree_pss_kib(pid) / 1024 if pid else -1)
-        for name, value in results.items():
-            print(f"{name:55s} {value:8.1f}")
+        results[MEMORY] = session.process_tree_pss_kib(pid) / 1024 if pid else -1
+        return results
     finally:
         s.close(session.quit_selenium)
+
+
+MEMORY = "memory (MiB PSS, program and its WebKit processes)"
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--app", required=True)
+    parser.add_argument("--service", required=True)
+    parser.add_argument("--driver", default="/usr/bin/WebKitWebDriver")
+    parser.add_argument("--runs", type=int, default=9)
+    parser.add_argument("--no-demo", action="store_true", help="skip the run against the demo data")
+    opts = parser.parse_args()
+    service = os.path.abspath(opts.service)
+    results = session_results(opts, [service], opts.runs)
+    for name, value in results.items():
+        print(f"{name:55s} {value:8.1f}")
+    if not opts.no_demo:
+        demo = session_results(opts, [service, "--demo"], opts.runs)[MEMORY]
+        print(f"{'memory with the demo data (MiB PSS)':55s} {demo:8.1f}")
+        print(f"{'memory ratio to the demo data':55s} {results[MEMORY] / demo:8.2f}")
 
 
 def _toggle(paint):

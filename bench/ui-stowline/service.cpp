@@ -1,9 +1,11 @@
 // The demo SDK service holding a large installation, for the page benchmark:
-//   bench_ui_stowline_service --home DIR [--packages N] [--extension-packages M]
+//   bench_ui_stowline_service --home DIR [--packages N] [--extension-packages M] [--demo]
 // Answers like the demo service, except that the installed-package list holds N
 // packages (2,000 by default) in 10 categories and the extension package list M
 // packages (500 by default): every fifth one a root that depends on the four after
-// it. Prints its port on the first line and ends at the end of its input.
+// it. With --demo it answers with the demo data alone (the reference the large
+// installation is held against). Prints its port on the first line and ends at the
+// end of its input.
 #include <iostream>
 #include <memory>
 #include <string>
@@ -57,14 +59,17 @@ int main(int argc, char** argv) {
   std::string home;
   int packages = 2000;
   int extension = 500;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  bool demo_only = false;
+  for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--home") home = argv[i + 1];
-    else if (arg == "--packages") packages = std::stoi(argv[i + 1]);
-    else if (arg == "--extension-packages") extension = std::stoi(argv[i + 1]);
+    if (arg == "--demo") demo_only = true;
+    else if (i + 1 == argc) break;
+    else if (arg == "--home") home = argv[++i];
+    else if (arg == "--packages") packages = std::stoi(argv[++i]);
+    else if (arg == "--extension-packages") extension = std::stoi(argv[++i]);
   }
   if (home.empty()) {
-    std::cerr << "usage: bench_ui_stowline_service --home DIR [--packages N] [--extension-packages M]"
+    std::cerr << "usage: bench_ui_stowline_service --home DIR [--packages N] [--extension-packages M] [--demo]"
               << std::endl;
     return 2;
   }
@@ -78,12 +83,14 @@ int main(int argc, char** argv) {
   sim::Server& server = *started.value();
   sim::DemoService demo(server.data_dir().string());
   demo.attach(server);
-  server.script("GET", "/api/v1/installed-pkg-list",
-                sim::Script::answer(sim::Reply::json(installed_packages(packages))));
-  server.script("GET", "/api/v1/installed-other-pkg-list",
-                sim::Script::answer(sim::Reply::json({{"result", nlohmann::json::array()}})));
-  server.script("GET", "/api/v1/extension-sdk/packages",
-                sim::Script::answer(sim::Reply::json(extension_packages(extension))));
+  if (!demo_only) {
+    server.script("GET", "/api/v1/installed-pkg-list",
+                  sim::Script::answer(sim::Reply::json(installed_packages(packages))));
+    server.script("GET", "/api/v1/installed-other-pkg-list",
+                  sim::Script::answer(sim::Reply::json({{"result", nlohmann::json::array()}})));
+    server.script("GET", "/api/v1/extension-sdk/packages",
+                  sim::Script::answer(sim::Reply::json(extension_packages(extension))));
+  }
   std::cout << server.port() << std::endl;
   for (std::string line; std::getline(std::cin, line);) {
   }

@@ -1,4 +1,5 @@
 import { memo } from 'react';
+import { VirtualList, sameSlot, type RowSlot } from '../../components/VirtualList';
 import { nodeLabel, type ExtensionTreeNode } from './extensionTree';
 
 export interface ExtensionPackageTreeProps {
@@ -12,15 +13,29 @@ export interface ExtensionPackageTreeProps {
   onUninstallAll: (node: ExtensionTreeNode) => void;
 }
 
+// Height of one row and the space between top-level nodes.
+const ROW_HEIGHT = 32;
+const NODE_GAP = 2;
+
+// Only the top-level nodes in view are drawn, each with its child rows while expanded.
 export function ExtensionPackageTree(props: ExtensionPackageTreeProps) {
+  const { tree, expanded } = props;
   return (
     <div className="extension-sdk-tree-view">
-      <div className="ext-tree-container">
-        {props.tree.map((node) => (
+      <VirtualList
+        className="ext-tree-container"
+        count={tree.length}
+        rowKey={(i) => tree[i]!.id}
+        estimateSize={(i) => {
+          const node = tree[i]!;
+          return ROW_HEIGHT * (1 + (expanded.has(node.id) ? (node.children?.length ?? 0) : 0));
+        }}
+        gap={NODE_GAP}
+        renderRow={(i, slot) => (
           <TopLevelRow
-            key={node.id}
-            node={node}
-            expanded={props.expanded.has(node.id)}
+            slot={slot}
+            node={tree[i]!}
+            expanded={expanded.has(tree[i]!.id)}
             installing={props.installing}
             onToggle={props.onToggle}
             onDetails={props.onDetails}
@@ -28,19 +43,33 @@ export function ExtensionPackageTree(props: ExtensionPackageTreeProps) {
             onUninstall={props.onUninstall}
             onUninstallAll={props.onUninstallAll}
           />
-        ))}
-      </div>
+        )}
+      />
     </div>
   );
 }
 
-type RowProps = Omit<ExtensionPackageTreeProps, 'tree' | 'expanded'> & { node: ExtensionTreeNode; expanded: boolean };
+type RowProps = Omit<ExtensionPackageTreeProps, 'tree' | 'expanded'> & {
+  node: ExtensionTreeNode;
+  expanded: boolean;
+  slot: RowSlot;
+};
 
-const TopLevelRow = memo(function TopLevelRow({ node, expanded, installing, onToggle, onDetails, onInstall, onUninstall, onUninstallAll }: RowProps) {
+const TopLevelRow = memo(function TopLevelRow({
+  slot,
+  node,
+  expanded,
+  installing,
+  onToggle,
+  onDetails,
+  onInstall,
+  onUninstall,
+  onUninstallAll,
+}: RowProps) {
   const installed = node.package.installed;
   const busy = installing.has(node.package.packageName);
   return (
-    <div className="ext-tree-item-wrapper">
+    <div {...slot} className="ext-tree-item-wrapper">
       <div className={`ext-tree-item ${node.isCategory ? 'category' : 'package'}`}>
         {node.isCategory && (
           <span
@@ -97,4 +126,18 @@ const TopLevelRow = memo(function TopLevelRow({ node, expanded, installing, onTo
       )}
     </div>
   );
-});
+}, sameRow);
+
+function sameRow(a: RowProps, b: RowProps): boolean {
+  return (
+    sameSlot(a.slot, b.slot) &&
+    a.node === b.node &&
+    a.expanded === b.expanded &&
+    a.installing === b.installing &&
+    a.onToggle === b.onToggle &&
+    a.onDetails === b.onDetails &&
+    a.onInstall === b.onInstall &&
+    a.onUninstall === b.onUninstall &&
+    a.onUninstallAll === b.onUninstallAll
+  );
+}

@@ -1,5 +1,6 @@
-import { memo, useMemo, useState } from 'react';
-import { buildPackageTree, type CategoryNode, type PackageRowLike } from './packageTree';
+import { memo, useCallback, useMemo, useState } from 'react';
+import { VirtualList, sameSlot, type RowSlot } from '../../components/VirtualList';
+import { buildPackageTree, visibleRows, type PackageRowLike, type TreeRow } from './packageTree';
 
 export interface TreeViewProps {
   data: readonly PackageRowLike[];
@@ -8,8 +9,12 @@ export interface TreeViewProps {
   isLoading?: boolean;
 }
 
+// Height of a category or package row, and the space between rows.
+const ROW_HEIGHT = 26;
+const ROW_GAP = 4;
+
 // Installed packages by category. Expansion and selection are kept by node id,
-// so they survive new rows while the tree is shown.
+// so they survive new rows while the tree is shown. Only the rows in view are drawn.
 export function TreeView({ data }: TreeViewProps) {
   const tree = useMemo(() => {
     console.log('TreeView received data:', data);
@@ -20,8 +25,9 @@ export function TreeView({ data }: TreeViewProps) {
   }, [data]);
   const [expanded, setExpanded] = useState<ReadonlySet<string>>(() => new Set());
   const [selected, setSelected] = useState<string | null>(null);
+  const rows = useMemo(() => visibleRows(tree, expanded), [tree, expanded]);
 
-  const toggle = (id: string) => {
+  const toggle = useCallback((id: string) => {
     setExpanded((prev) => {
       const next = new Set(prev);
       if (next.has(id)) next.delete(id);
@@ -29,55 +35,72 @@ export function TreeView({ data }: TreeViewProps) {
       return next;
     });
     setSelected(id);
-  };
+  }, []);
 
   return (
-    <div className="tree-view">
-      {tree.map((category) => (
-        <CategoryRow
-          key={category.id}
-          category={category}
-          expanded={expanded.has(category.id)}
-          selected={selected}
-          onToggle={toggle}
-          onSelect={setSelected}
-        />
-      ))}
-    </div>
+    <VirtualList
+      className="tree-view"
+      count={rows.length}
+      rowKey={(i) => rows[i]!.node.id}
+      estimateSize={() => ROW_HEIGHT}
+      gap={ROW_GAP}
+      renderRow={(i, slot) => {
+        const row = rows[i]!;
+        return (
+          <TreeRowView
+            row={row}
+            slot={slot}
+            expanded={expanded.has(row.node.id)}
+            selected={selected === row.node.id}
+            onToggle={toggle}
+            onSelect={setSelected}
+          />
+        );
+      }}
+    />
   );
 }
 
-interface CategoryRowProps {
-  category: CategoryNode;
+interface TreeRowViewProps {
+  row: TreeRow;
+  slot: RowSlot;
   expanded: boolean;
-  selected: string | null;
+  selected: boolean;
   onToggle: (id: string) => void;
   onSelect: (id: string) => void;
 }
 
-// A collapsed category does not render its packages, so a large list costs
-// only what is open.
-const CategoryRow = memo(function CategoryRow({ category, expanded, selected, onToggle, onSelect }: CategoryRowProps) {
-  const isSelected = selected === category.id;
-  return (
-    <div className={isSelected ? 'tree-item selected' : 'tree-item'}>
-      <div className="tree-item-header" onClick={() => onToggle(category.id)}>
-        <img className="arrow-icon" src={expanded ? '/More_Down2.svg' : '/More_upper.svg'} alt="Toggle" />
-        <img className="folder-icon" src="/Folder.svg" alt="Folder" />
-        <span className="tree-text">{category.name}</span>
-      </div>
-      {expanded && category.children.length > 0 && (
-        <div className="tree-item-expanded">
-          {category.children.map((pkg) => (
-            <div key={pkg.id} className={selected === pkg.id ? 'sub-tree-item selected' : 'sub-tree-item'}>
-              <div className="sub-tree-item-header" onClick={() => onSelect(pkg.id)}>
-                <img className="folder-icon" src="/Sub Folder.svg" alt="Sub Folder" />
-                <span className="sub-tree-text">{pkg.name}</span>
-              </div>
-            </div>
-          ))}
+// A category row, or a package row in its category's indented block.
+const TreeRowView = memo(
+  function TreeRowView({ row, slot, expanded, selected, onToggle, onSelect }: TreeRowViewProps) {
+    const { node } = row;
+    if (row.type === 'category') {
+      return (
+        <div {...slot} className={selected ? 'tree-item selected' : 'tree-item'}>
+          <div className="tree-item-header" onClick={() => onToggle(node.id)}>
+            <img className="arrow-icon" src={expanded ? '/More_Down2.svg' : '/More_upper.svg'} alt="Toggle" />
+            <img className="folder-icon" src="/Folder.svg" alt="Folder" />
+            <span className="tree-text">{node.name}</span>
+          </div>
         </div>
-      )}
-    </div>
-  );
-});
+      );
+    }
+    return (
+      <div {...slot} className="tree-item-expanded">
+        <div className={selected ? 'sub-tree-item selected' : 'sub-tree-item'}>
+          <div className="sub-tree-item-header" onClick={() => onSelect(node.id)}>
+            <img className="folder-icon" src="/Sub Folder.svg" alt="Sub Folder" />
+            <span className="sub-tree-text">{node.name}</span>
+          </div>
+        </div>
+      </div>
+    );
+  },
+  (a, b) =>
+    a.row.node === b.row.node &&
+    a.expanded === b.expanded &&
+    a.selected === b.selected &&
+    sameSlot(a.slot, b.slot) &&
+    a.onToggle === b.onToggle &&
+    a.onSelect === b.onSelect,
+);

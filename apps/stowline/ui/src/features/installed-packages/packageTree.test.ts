@@ -1,5 +1,5 @@
 import { expect, test } from 'vitest';
-import { buildPackageTree, countCategories } from './packageTree';
+import { buildPackageTree, countCategories, visibleRows } from './packageTree';
 
 const row = (id: string, category: string, version = '1.0') => ({ id, name: id, version, category });
 
@@ -25,4 +25,13 @@ test.each([
   const built = buildPackageTree(rows).map((c) => [c.id, c.name, c.children.map((p) => `${p.id}:${p.name}`)]);
   expect(built).toEqual(tree);
   expect(countCategories(rows)).toBe(categories);
+});
+
+test.each([
+  { expanded: [], shown: ['category-A', 'category-B'] },
+  { expanded: ['category-A'], shown: ['category-A', 'package-a1', 'package-a2', 'category-B'] },
+  { expanded: ['category-B', 'category-gone'], shown: ['category-A', 'category-B', 'package-b1'] },
+])('rows shown with $expanded expanded', ({ expanded, shown }) => {
+  const tree = buildPackageTree([row('a1', 'A'), row('b1', 'B'), row('a2', 'A')]);
+  expect(visibleRows(tree, new Set(expanded)).map((r) => r.node.id)).toEqual(shown);
 });

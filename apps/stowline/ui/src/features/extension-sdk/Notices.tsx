@@ -1,0 +1,24 @@
+import type { Toast } from './useExtensionSdk';
+
+export interface NoticesProps {
+  toasts: readonly Toast[];
+  onDismiss: (id: number) => void;
+}
+
+// The page's short-lived notices, in order of arrival.
+export function Notices({ toasts, onDismiss }: NoticesProps) {
+  if (toasts.length === 0) return null;
+  return (
+    <div className="extension-sdk-toast-container">
+      {toasts.map((t) => (
+        <div key={t.id} className={`extension-sdk-toast ${t.type === 'success' ? 'alert-success' : 'alert-error'}`} role="status">
+          <span className="extension-sdk-toast-icon">{t.type === 'success' ? '✓' : '⚠'}</span>
+          <span className="extension-sdk-toast-message">{t.message}</span>
+          <button type="button" className="extension-sdk-toast-close" aria-label="Close" onClick={() => onDismiss(t.id)}>
+            ×
+          </button>
+        </div>
+      ))}
+    </div>
+  );
+}
