@@ -100,3 +100,31 @@ function(korvo_web_build)
   # Where the built page is, for tools that look at it (the start-up benchmark).
   set_property(TARGET ${W_TARGET} PROPERTY KORVO_WEB_OUTPUT "${out}")
 endfunction()
+
+# korvo_page_choice(TARGET config PREFIX name SOURCE file WEB assets PLACEHOLDER folder [LIBS libs...])
+#
+# The page of a program that links `config`: SOURCE, which defines the
+# program's page_assets(), is built twice, over the web front end's asset
+# library WEB (library <prefix>_page) and over the one-page placeholder in the
+# folder PLACEHOLDER (embedded as <prefix>_placeholder_assets; library
+# <prefix>_placeholder_page). `config` brings the placeholder to a program whose
+# property <PREFIX>_PLACEHOLDER_PAGE is on (the start-up comparisons) and the web
+# front end to every other. SOURCE includes the header that <PREFIX>_PAGE_HEADER
+# names and returns <PREFIX>_PAGE_ASSETS(); it sees the include folders of
+# `config`, and LIBS are the libraries whose headers it needs besides.
+function(korvo_page_choice)
+  cmake_parse_arguments(P "" "TARGET;PREFIX;SOURCE;WEB;PLACEHOLDER" "LIBS" ${ARGN})
+  string(TOUPPER "${P_PREFIX}" upper)
+  korvo_embed_assets(TARGET ${P_PREFIX}_placeholder_assets DIR "${P_PLACEHOLDER}")
+  foreach(page IN ITEMS ${P_PREFIX}_page:${P_WEB} ${P_PREFIX}_placeholder_page:${P_PREFIX}_placeholder_assets)
+    string(REPLACE ":" ";" page ${page})
+    list(GET page 0 lib)
+    list(GET page 1 assets)
+    add_library(${lib} STATIC "${P_SOURCE}")
+    target_compile_definitions(${lib} PRIVATE ${upper}_PAGE_HEADER="${assets}.h" ${upper}_PAGE_ASSETS=${assets})
+    target_include_directories(${lib} PRIVATE $<TARGET_PROPERTY:${P_TARGET},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_link_libraries(${lib} PRIVATE ${assets} ${P_LIBS})
+  endforeach()
+  target_link_libraries(${P_TARGET} INTERFACE
+    $<IF:$<BOOL:$<TARGET_PROPERTY:${upper}_PLACEHOLDER_PAGE>>,${P_PREFIX}_placeholder_page,${P_PREFIX}_page>)
+endfunction()

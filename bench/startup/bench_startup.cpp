@@ -3,33 +3,35 @@
 //
 //   BM_Startup/stowline              process start to the first paint of window "main"
 //                                    of stowline, showing its web front end
-//   BM_Startup/stowline_placeholder  the same program showing the placeholder page
+//   BM_Startup/stowline_placeholder  the same program showing its placeholder page
+//   BM_Startup/sigilbox              sigilbox showing its web front end
+//   BM_Startup/sigilbox_placeholder  the same program showing its placeholder page
 //   BM_Startup/bare_host             the host with an empty configuration
-//                                    (bare_host.cpp), showing the placeholder page
-//   BM_Startup/sigilbox              sigilbox showing its web front end (its title
-//                                    bar, like stowline's, is the first paint)
+//                                    (bare_host.cpp), showing stowline's placeholder page
 //
-// The placeholder page's only content is the text "Stowline" near the top-left
-// corner; the front end's first paint shows its title bar there, the same word
-// in white on the dark bar. The first paint is the first moment the X server
-// holds that text in the program's window: the driver watches the root window
-// for the window that the started process maps (by _NET_WM_PID) and reads the
-// window's top-left corner about every millisecond until it holds both glyph
-// pixels and background pixels: dark opaque glyphs on an opaque light or a
-// transparent background for the placeholder page, light opaque glyphs on an
-// opaque dark bar for the front end. No program is changed for it.
+// Each placeholder page's only content is the program's name near the top-left
+// corner (dark on light for stowline, light on dark for sigilbox); each front
+// end's first paint shows its title bar there, the name in white on the dark
+// bar. The first paint is the first moment the X server holds that text in the
+// program's window: the driver watches the root window for the window that the
+// started process maps (by _NET_WM_PID) and reads the window's top-left corner
+// about every millisecond until it holds both glyph pixels and background
+// pixels: dark opaque glyphs on an opaque light or a transparent background, or
+// light opaque glyphs on an opaque dark one. No program is changed for it.
 //
 // Each program runs in a temporary home folder that nss_wrapper names as the
 // home directory, with a fresh runtime folder per launch (single instance),
 // and gets SIGTERM once painted; the next launch waits until it is gone. One
-// untimed launch per program and repetition comes first, so both start from
-// warm caches. Repetitions of the two take turns (random interleaving is on by
-// default). At the end the driver prints the medians over all launches and
-// their ratios; the counter mapped_ms is the median time to the window's mapping.
-// Then it starts each program once more, waits 2 s after its first paint and
-// prints the memory it holds: the summed PSS of the program and the processes
-// below it (WebKit's web and network processes). Last it prints the sizes of the
-// front end's script and style sheet.
+// untimed launch per program and repetition comes first, so all start from
+// warm caches. Repetitions of the programs take turns (random interleaving is
+// on by default). At the end the driver prints, for each program, the medians
+// of its first paint and its placeholder page's over all launches and their
+// ratio (the counter mapped_ms is the median time to the window's mapping).
+// Then it starts each program and its placeholder build in turn a few times
+// more, waits 2 s after the first paint and takes the memory held: the summed
+// PSS of the program and the processes below it (WebKit's web and network
+// processes); it prints the medians and their ratio. Last it prints the sizes
+// of the front ends' scripts and style sheets.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -214,59 +216,87 @@ void BM_Startup(benchmark::State& state, Program program) {
   state.counters["mapped_ms"] = median(mapped[program.name]);
 }
 
-BENCHMARK_CAPTURE(BM_Startup, stowline, Program{"stowline", STARTUP_STOWLINE, true})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->Repetitions(4);
-BENCHMARK_CAPTURE(BM_Startup, stowline_placeholder, Program{"stowline_placeholder", STARTUP_PLACEHOLDER})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->Repetitions(4);
-BENCHMARK_CAPTURE(BM_Startup, bare_host, Program{"bare_host", STARTUP_BARE})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->Repetitions(4);
-#ifdef STARTUP_SIGILBOX
-BENCHMARK_CAPTURE(BM_Startup, sigilbox, Program{"sigilbox", STARTUP_SIGILBOX, true})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->Repetitions(4);
-#endif
+// Each program with its front end and the same program showing its placeholder
+// page, and the bare host.
+const Program kStowline{"stowline", STARTUP_STOWLINE, true};
+const Program kStowlinePlaceholder{"stowline_placeholder", STARTUP_PLACEHOLDER};
+const Program kBare{"bare_host", STARTUP_BARE};
+const Program kSigilbox{"sigilbox", STARTUP_SIGILBOX, true};
+// sigilbox's placeholder page writes its light text on a dark page.
+const Program kSigilboxPlaceholder{"sigilbox_placeholder", STARTUP_SIGILBOX_PLACEHOLDER, true};
 
-// The memory of each program 2 s after its first paint.
-void print_memory() {
-  const Program programs[] = {{"stowline", STARTUP_STOWLINE, true},
-                              {"stowline_placeholder", STARTUP_PLACEHOLDER},
-                              {"bare_host", STARTUP_BARE},
-#ifdef STARTUP_SIGILBOX
-                              {"sigilbox", STARTUP_SIGILBOX, true},
-#endif
-  };
-  std::printf("memory 2 s after the first paint (PSS of the program and the processes below it):");
-  for (const Program& program : programs) {
-    bench::Profile profile(std::string("startup-memory-") + program.name);
-    double mib = 0;
-    launch(program, profile, 0, [&](pid_t pid) {
-      std::this_thread::sleep_for(std::chrono::seconds(2));
-      mib = startup::tree_pss_mib(pid);
-    });
-    std::printf(" %s %.1f MiB;", program.name, mib);
+struct Pair {
+  const Program& ours;
+  const Program& placeholder;
+};
+const Pair kPairs[] = {{kStowline, kStowlinePlaceholder}, {kSigilbox, kSigilboxPlaceholder}};
+
+void register_benchmarks() {
+  for (const Program* program : {&kStowline, &kStowlinePlaceholder, &kBare, &kSigilbox, &kSigilboxPlaceholder}) {
+    benchmark::RegisterBenchmark((std::string("BM_Startup/") + program->name).c_str(), BM_Startup, *program)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5)
+        ->Repetitions(4);
   }
-  std::printf("\n");
 }
 
-// The sizes of the front end's script and style sheet as built.
+constexpr int kMemoryLaunches = 3;
+
+// The memory a program holds 2 s after its first paint, in MiB, or 0 when it did not paint.
+double memory_after_paint(const Program& program, int n) {
+  bench::Profile profile(std::string("startup-memory-") + program.name);
+  double mib = 0;
+  launch(program, profile, n, [&](pid_t pid) {
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    mib = startup::tree_pss_mib(pid);
+  });
+  return mib;
+}
+
+// For each program against its placeholder page: the medians of the first
+// paint and their ratio, then the median memory 2 s after the first paint
+// (launches of the two taking turns) and its ratio.
+void print_pairs() {
+  for (const Pair& pair : kPairs) {
+    const char* ours = pair.ours.name;
+    const char* placeholder = pair.placeholder.name;
+    const double paint = median(samples[ours]), base = median(samples[placeholder]);
+    if (paint > 0 && base > 0) {
+      std::printf("%s: median of %zu launches each: window mapped after %.1f ms (placeholder page: %.1f ms), "
+                  "first paint after %.1f ms (placeholder page: %.1f ms): %.3fx the placeholder page's\n",
+                  ours, samples[ours].size(), median(mapped[ours]), median(mapped[placeholder]), paint, base,
+                  paint / base);
+    }
+    std::vector<double> mine, theirs;
+    for (int n = 0; n < kMemoryLaunches; ++n) {
+      mine.push_back(memory_after_paint(pair.ours, n));
+      theirs.push_back(memory_after_paint(pair.placeholder, n));
+    }
+    const double memory = median(mine), base_memory = median(theirs);
+    if (memory > 0 && base_memory > 0) {
+      std::printf("%s: memory 2 s after the first paint (PSS of the program and the processes below it, median "
+                  "of %d launches): %.1f MiB (placeholder page: %.1f MiB): %.3fx the placeholder page's\n",
+                  ours, kMemoryLaunches, memory, base_memory, memory / base_memory);
+    }
+  }
+  if (const double stowline = median(samples["stowline"]), bare = median(samples["bare_host"]);
+      stowline > 0 && bare > 0) {
+    std::printf("bare host: first paint after %.1f ms; stowline's is %.3fx the bare host's\n", bare, stowline / bare);
+  }
+}
+
+// The sizes of each front end's scripts and style sheets as built.
 void print_page_sizes() {
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(fs::path(STARTUP_PAGE_DIR) / "assets", ec)) {
-    const std::string ext = entry.path().extension().string();
-    if (ext == ".js" || ext == ".css") {
-      std::printf("front end %s: %ju bytes\n", entry.path().filename().c_str(),
-                  static_cast<std::uintmax_t>(entry.file_size()));
+  for (const auto& [program, dir] : {std::pair{"stowline", STARTUP_STOWLINE_PAGE_DIR},
+                                     std::pair{"sigilbox", STARTUP_SIGILBOX_PAGE_DIR}}) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(fs::path(dir) / "assets", ec)) {
+      const std::string ext = entry.path().extension().string();
+      if (ext == ".js" || ext == ".css") {
+        std::printf("%s front end %s: %ju bytes\n", program, entry.path().filename().c_str(),
+                    static_cast<std::uintmax_t>(entry.file_size()));
+      }
     }
   }
 }
@@ -292,23 +322,11 @@ int main(int argc, char** argv) {
   argv = args.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  register_benchmarks();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  const double ours = median(samples["stowline"]), placeholder = median(samples["stowline_placeholder"]),
-               bare = median(samples["bare_host"]);
-  if (ours > 0 && placeholder > 0 && bare > 0) {
-    std::printf("median of %zu launches each: window mapped after %.1f ms (stowline), %.1f ms (placeholder page) "
-                "and %.1f ms (bare host); first paint after %.1f ms, %.1f ms and %.1f ms; stowline's first paint "
-                "is %.3fx the placeholder page's and %.3fx the bare host's\n",
-                samples["stowline"].size(), median(mapped["stowline"]), median(mapped["stowline_placeholder"]),
-                median(mapped["bare_host"]), ours, placeholder, bare, ours / placeholder, ours / bare);
-  }
-  if (const double sigilbox = median(samples["sigilbox"]); sigilbox > 0 && bare > 0) {
-    std::printf("sigilbox: window mapped after %.1f ms, first paint after %.1f ms (%.3fx the bare host's)\n",
-                median(mapped["sigilbox"]), sigilbox, sigilbox / bare);
-  }
-  print_memory();
+  print_pairs();
   print_page_sizes();
   XCloseDisplay(display);
   return 0;
