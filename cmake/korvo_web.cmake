@@ -128,3 +128,12 @@ function(korvo_page_choice)
   target_link_libraries(${P_TARGET} INTERFACE
     $<IF:$<BOOL:$<TARGET_PROPERTY:${upper}_PLACEHOLDER_PAGE>>,${P_PREFIX}_placeholder_page,${P_PREFIX}_page>)
 endfunction()
+
+# korvo_host_module(DIR)
+# The host's page-side ES module for a hand-written page built without Vite: copies
+# host/js/index.js into DIR as host.js (pages import "/host.js"), with the modules
+# it imports beside it.
+function(korvo_host_module dir)
+  configure_file(${PROJECT_SOURCE_DIR}/host/js/index.js ${dir}/host.js COPYONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/host/js/events.js ${dir}/events.js COPYONLY)
+endfunction()
