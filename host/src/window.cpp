@@ -4,6 +4,7 @@
 
 #include "core.h"
 #include "options.h"
+#include "painting.h"
 
 namespace host::detail {
 
@@ -201,6 +202,11 @@ korvo::Result<std::shared_ptr<WindowRef>> build_native_window(AppCore& core, Web
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_javascript(settings, c.javascript_enabled);
   webkit_settings_set_enable_developer_extras(settings, c.devtools.value_or(false));
+  // Without a GPU, compositing would run on the software OpenGL rasterizer: a
+  // frame of a whole window costs about 100 ms there and each layer holds its
+  // own textures, against a few milliseconds to paint the page straight away.
+  static const bool gpu = has_render_node();
+  if (!gpu) webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   if (c.user_agent) webkit_settings_set_user_agent(settings, c.user_agent->c_str());
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
                                             ucm, "settings", settings, "is-controlled-by-automation",

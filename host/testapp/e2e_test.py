@@ -69,7 +69,7 @@ class HostE2E(unittest.TestCase):
         self.wd.switch_to.window(handle)
         self.assertTrue(session.wait_for(self.wd, "return window.pageReady === true"))
         self.assertEqual(self.wd.execute_script("return hostApi.window.getCurrentWindow().label"), "second")
-        self.wd.save_screenshot(os.path.join(OPTS.screenshots, "second-window.png"))
+        session.screenshot(self.wd, os.path.join(OPTS.screenshots, "second-window.png"))
         self.wd.switch_to.window(self.main)
         type(self).second = handle
         return handle
@@ -269,7 +269,7 @@ class HostE2E(unittest.TestCase):
     def test_main_window_from_settings(self):
         info = self.invoke("window_info", {"label": "main"})["ok"]
         self.assertEqual((info["title"], info["width"], info["height"]), ("Host test", 800, 600))
-        self.wd.save_screenshot(os.path.join(OPTS.screenshots, "main-window.png"))
+        session.screenshot(self.wd, os.path.join(OPTS.screenshots, "main-window.png"))
 
     # ---- single instance ----
 

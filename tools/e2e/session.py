@@ -275,11 +275,38 @@ def close_current_window(driver):
             raise
 
 
+# Keeps the page drawing frames until window.__e2eShot is false: a pixel in the
+# top-left corner alternates between two alphas no eye tells apart (1 and 2 of 255).
+_FRAMES_ON = """
+const marker = document.createElement('div');
+marker.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;background:#000;' +
+    'pointer-events:none;z-index:2147483647;opacity:0.004';
+document.documentElement.append(marker);
+window.__e2eShot = true;
+(function tick() {
+  if (!window.__e2eShot) return marker.remove();
+  marker.style.opacity = marker.style.opacity === '0.004' ? '0.008' : '0.004';
+  requestAnimationFrame(tick);
+})();
+"""
+
+
+def screenshot(driver, path):
+    """Saves the current window at `path`. Without a GPU the windows paint without
+    compositing, and there the driver answers a screenshot only once the page has
+    drawn a frame after asking; so the page draws frames until the picture is taken."""
+    driver.execute_script(_FRAMES_ON)
+    try:
+        driver.save_screenshot(path)
+    finally:
+        driver.execute_script("window.__e2eShot = false")
+
+
 def settled_screenshot(driver, path):
     """Saves the current window at `path` once its transitions have ended and a frame
     is drawn."""
     driver.execute_async_script(_SETTLED)
-    driver.save_screenshot(path)
+    screenshot(driver, path)
 
 
 def process_tree_pss_kib(root):

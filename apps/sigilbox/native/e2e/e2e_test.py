@@ -100,7 +100,7 @@ class Sigilbox(unittest.TestCase):
 
     def screenshot(self, name):
         os.makedirs(OPTS.screenshots, exist_ok=True)
-        self.d.save_screenshot(os.path.join(OPTS.screenshots, name + ".png"))
+        session.screenshot(self.d, os.path.join(OPTS.screenshots, name + ".png"))
 
     def wait(self, condition, timeout=10):
         deadline = time.time() + timeout

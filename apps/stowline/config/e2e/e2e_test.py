@@ -122,7 +122,7 @@ class Configuration(unittest.TestCase):
         cls.root = xwininfo("-root")
         cls.xid = re.search(r"Window id: (0x[0-9a-f]+)", cls.opened).group(1)
         os.makedirs(OPTS.screenshots, exist_ok=True)
-        cls.wd.save_screenshot(os.path.join(OPTS.screenshots, "main.png"))
+        session.screenshot(cls.wd, os.path.join(OPTS.screenshots, "main.png"))
         cls.windows = {"main": cls.main}
 
     @classmethod
