@@ -277,17 +277,25 @@ def close_current_window(driver):
 
 # Keeps the page drawing frames until window.__e2eShot is false: a pixel in the
 # top-left corner alternates between two alphas no eye tells apart (1 and 2 of 255).
+# A loop still running from the picture before (its last frame not yet drawn) is
+# kept rather than joined by a second one.
 _FRAMES_ON = """
-const marker = document.createElement('div');
-marker.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;background:#000;' +
-    'pointer-events:none;z-index:2147483647;opacity:0.004';
-document.documentElement.append(marker);
+const running = window.__e2eShot !== undefined;
 window.__e2eShot = true;
-(function tick() {
-  if (!window.__e2eShot) return marker.remove();
-  marker.style.opacity = marker.style.opacity === '0.004' ? '0.008' : '0.004';
-  requestAnimationFrame(tick);
-})();
+if (!running) {
+  const marker = document.createElement('div');
+  marker.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;background:#000;' +
+      'pointer-events:none;z-index:2147483647;opacity:0.004';
+  document.documentElement.append(marker);
+  (function tick() {
+    if (!window.__e2eShot) {
+      delete window.__e2eShot;
+      return marker.remove();
+    }
+    marker.style.opacity = marker.style.opacity === '0.004' ? '0.008' : '0.004';
+    requestAnimationFrame(tick);
+  })();
+}
 """
 
 
