@@ -1,4 +1,5 @@
 import type { ReactNode } from 'react';
+import { Modal } from './Modal';
 import './popup.css';
 
 export interface PopupProps {
@@ -15,7 +16,8 @@ export interface PopupProps {
 }
 
 // The modal message box: an overlay that takes every click, a box with a title,
-// a body and an optional "OK" button.
+// a body and an optional "OK" button. It holds the keyboard while it is open;
+// no key closes it.
 export function Popup({
   isOpen,
   title,
@@ -30,35 +32,32 @@ export function Popup({
 }: PopupProps) {
   if (!isOpen) return null;
   return (
-    <div className="popup-overlay" role="presentation">
-      <div
-        className={customClass ? `popup-container ${customClass}` : 'popup-container'}
-        role="dialog"
-        aria-modal="true"
-        aria-label={title}
-        style={{ width: `${width}px`, height: `${height}px` }}
-      >
-        <div className="popup-header">
-          <span className="popup-header-text">{title}</span>
-        </div>
-        <div className="popup-body">
-          <div className="popup-body-content">{children}</div>
-          {showProgressBar && (
-            <div className="popup-progress-bar">
-              <div className="popup-progress-bar-fill" style={{ width: `${progressBarValue}%` }} />
-            </div>
-          )}
-        </div>
-        {!hideFooter && (
-          <div className="popup-footer">
-            {onOk && (
-              <button type="button" className="popup-button ok" onClick={onOk}>
-                OK
-              </button>
-            )}
+    <Modal
+      overlayClassName="popup-overlay"
+      className={customClass ? `popup-container ${customClass}` : 'popup-container'}
+      label={title}
+      style={{ width: `${width}px`, height: `${height}px` }}
+    >
+      <div className="popup-header">
+        <span className="popup-header-text">{title}</span>
+      </div>
+      <div className="popup-body">
+        <div className="popup-body-content">{children}</div>
+        {showProgressBar && (
+          <div className="popup-progress-bar">
+            <div className="popup-progress-bar-fill" style={{ width: `${progressBarValue}%` }} />
           </div>
         )}
       </div>
-    </div>
+      {!hideFooter && (
+        <div className="popup-footer">
+          {onOk && (
+            <button type="button" className="popup-button ok" onClick={onOk}>
+              OK
+            </button>
+          )}
+        </div>
+      )}
+    </Modal>
   );
 }

@@ -1,4 +1,4 @@
-import { useEffect, useRef } from 'react';
+import { Modal } from '../../components/Modal';
 
 export interface ExtensionDialogState {
   open: boolean;
@@ -19,52 +19,49 @@ export interface ExtensionDialogProps {
   onConfirm: () => void;
 }
 
-// Add or edit one extension repository. While a request runs its buttons rest,
-// so a second press cannot send the same request again.
+// Add or edit one extension repository. It holds the keyboard, starting in the
+// Name field. While a request runs its buttons rest, so a second press cannot
+// send the same request again.
 export function ExtensionDialog({ state, submitting, onChange, onBrowse, onCancel, onConfirm }: ExtensionDialogProps) {
-  const nameRef = useRef<HTMLInputElement>(null);
-  useEffect(() => nameRef.current?.focus(), []);
   const title = state.mode === 'add' ? 'Add Extension' : 'Edit Extension';
   return (
-    <div className="extension-sdk-dialog-overlay" role="presentation">
-      <div className="extension-sdk-dialog" role="dialog" aria-modal="true" aria-label={title}>
-        <h3>{title}</h3>
-        <div className="dialog-field">
-          <label htmlFor="extension-dialog-name">Name</label>
-          <input
-            id="extension-dialog-name"
-            ref={nameRef}
-            type="text"
-            placeholder="Enter extension name"
-            value={state.name}
-            onChange={(e) => onChange({ name: e.target.value })}
-          />
-        </div>
-        <div className="dialog-field">
-          <label htmlFor="extension-dialog-repository">Repository URL</label>
-          <div className="dialog-input-row">
-            <input
-              id="extension-dialog-repository"
-              type="text"
-              placeholder="Enter URL or browse for .zip file"
-              value={state.repository}
-              onChange={(e) => onChange({ repository: e.target.value })}
-            />
-            <button type="button" className="btn btn-secondary" title="Browse" disabled={submitting} onClick={onBrowse}>
-              ...
-            </button>
-          </div>
-          <div className="dialog-hint">Enter a server URL or browse for a local .zip file</div>
-        </div>
-        <div className="dialog-actions">
-          <button type="button" className="btn btn-secondary" disabled={submitting} onClick={onCancel}>
-            Cancel
-          </button>
-          <button type="button" className="btn btn-primary" disabled={submitting} onClick={onConfirm}>
-            {state.mode === 'add' ? 'Add' : 'Save'}
-          </button>
-        </div>
+    <Modal overlayClassName="extension-sdk-dialog-overlay" className="extension-sdk-dialog" label={title}>
+      <h3>{title}</h3>
+      <div className="dialog-field">
+        <label htmlFor="extension-dialog-name">Name</label>
+        <input
+          id="extension-dialog-name"
+          data-autofocus
+          type="text"
+          placeholder="Enter extension name"
+          value={state.name}
+          onChange={(e) => onChange({ name: e.target.value })}
+        />
       </div>
-    </div>
+      <div className="dialog-field">
+        <label htmlFor="extension-dialog-repository">Repository URL</label>
+        <div className="dialog-input-row">
+          <input
+            id="extension-dialog-repository"
+            type="text"
+            placeholder="Enter URL or browse for .zip file"
+            value={state.repository}
+            onChange={(e) => onChange({ repository: e.target.value })}
+          />
+          <button type="button" className="btn btn-secondary" title="Browse" disabled={submitting} onClick={onBrowse}>
+            ...
+          </button>
+        </div>
+        <div className="dialog-hint">Enter a server URL or browse for a local .zip file</div>
+      </div>
+      <div className="dialog-actions">
+        <button type="button" className="btn btn-secondary" disabled={submitting} onClick={onCancel}>
+          Cancel
+        </button>
+        <button type="button" className="btn btn-primary" disabled={submitting} onClick={onConfirm}>
+          {state.mode === 'add' ? 'Add' : 'Save'}
+        </button>
+      </div>
+    </Modal>
   );
 }

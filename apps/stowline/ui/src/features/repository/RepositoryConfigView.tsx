@@ -330,10 +330,12 @@ export function RepositoryConfigView({ dataProvider, onClose, onRepositoryChange
     </div>
   );
 
+  // One popup a kind (keyed), so the focus moves into each as it replaces the one before.
   function popup() {
     if (popupKind === 'progress') {
       return (
         <Popup
+          key="progress"
           isOpen={popupOpen}
           title="Repository Configuration"
           width={300}
@@ -350,6 +352,7 @@ export function RepositoryConfigView({ dataProvider, onClose, onRepositoryChange
     if (popupKind === 'success') {
       return (
         <Popup
+          key="success"
           isOpen={popupOpen}
           title="Setup Success"
           width={300}
@@ -366,7 +369,7 @@ export function RepositoryConfigView({ dataProvider, onClose, onRepositoryChange
       );
     }
     return (
-      <Popup isOpen={popupOpen} title="Repository Configuration" width={400} height={200} customClass="repo-config-error" onOk={closePopup}>
+      <Popup key="error" isOpen={popupOpen} title="Repository Configuration" width={400} height={200} customClass="repo-config-error" onOk={closePopup}>
         <p className="popup-text">{message}</p>
       </Popup>
     );

@@ -1,0 +1,138 @@
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { useState, type ReactNode } from 'react';
+import { afterEach, expect, test, vi } from 'vitest';
+import { ExtensionDialog, type ExtensionDialogState } from '../features/extension-sdk/ExtensionDialog';
+import { LicenseDialog } from '../features/sdk-installation/LicenseDialog';
+import { Popup } from './Popup';
+
+vi.mock('../lib/host', () => ({ dragRegion: {} }));
+
+afterEach(cleanup);
+
+const EDIT: ExtensionDialogState = { open: true, mode: 'edit', id: '1', name: 'Ext', repository: 'https://r/' };
+const noop = () => {};
+
+// Each modal of the program, and the control the focus starts on.
+const MODALS: [string, () => ReactNode, () => HTMLElement][] = [
+  ['the popup with OK', () => <Popup isOpen title="T" onOk={noop}>body</Popup>, () => screen.getByText('OK')],
+  ['the popup without footer', () => <Popup isOpen title="T" hideFooter>body</Popup>, () => screen.getByRole('dialog')],
+  [
+    'the licence dialog',
+    () => <LicenseDialog onAccept={noop} onClose={noop} />,
+    () => document.querySelector<HTMLElement>('.license-dialog-body-body')!,
+  ],
+  [
+    'the extension dialog',
+    () => (
+      <ExtensionDialog state={EDIT} submitting={false} onChange={noop} onBrowse={noop} onCancel={noop} onConfirm={noop} />
+    ),
+    () => screen.getByPlaceholderText('Enter extension name'),
+  ],
+];
+
+/** A window's content with `modal` drawn deep inside it, the way the tabs draw theirs. */
+function Window({ modal }: { modal: ReactNode }) {
+  const [shown, setShown] = useState(true);
+  return (
+    <div className="App">
+      <button type="button">Title bar</button>
+      <div className="body">
+        <button type="button" onClick={() => setShown(false)}>
+          Behind
+        </button>
+        {shown && modal}
+      </div>
+    </div>
+  );
+}
+
+const tab = (shiftKey = false) => fireEvent.keyDown(document.activeElement ?? document.body, { key: 'Tab', shiftKey });
+const inert = (el: Element) => el.closest('[inert]') !== null;
+
+test.each(MODALS)('%s holds the keyboard and the pointer', (_, modal, first) => {
+  const behind = document.createElement('button');
+  document.body.append(behind);
+  behind.focus();
+  const { unmount } = render(<Window modal={modal()} />);
+  const dialog = screen.getByRole('dialog');
+
+  expect(document.activeElement).toBe(first());
+  // Nothing outside the dialog takes input, in the window or beside it.
+  for (const name of ['Title bar', 'Behind']) expect(inert(screen.getByText(name))).toBe(true);
+  expect(inert(behind)).toBe(true);
+  expect(inert(dialog)).toBe(false);
+
+  // Tab and Shift+Tab go round the dialog's own controls.
+  const seen = new Set<Element | null>();
+  for (let i = 0; i < 12; i++) {
+    tab(i % 3 === 2);
+    seen.add(document.activeElement);
+    expect(dialog.contains(document.activeElement)).toBe(true);
+  }
+  const controls = [...dialog.querySelectorAll('button, input, [tabindex="0"]')];
+  if (controls.length > 0) {
+    expect(seen.size).toBe(controls.length);
+    for (const c of controls) expect(seen.has(c)).toBe(true);
+  }
+
+  // Keys close nothing.
+  fireEvent.keyDown(document.activeElement!, { key: 'Escape' });
+  expect(screen.getByRole('dialog')).toBe(dialog);
+
+  unmount();
+  expect(inert(behind)).toBe(false);
+  expect(document.activeElement).toBe(behind);
+  behind.remove();
+});
+
+test('what appears behind an open dialog is inert too, and all of it takes input again once it closes', async () => {
+  function Page() {
+    const [more, setMore] = useState(false);
+    const [open, setOpen] = useState(true);
+    return (
+      <div>
+        {more && <button type="button">Toast</button>}
+        <Popup isOpen={open} title="T" onOk={() => setOpen(false)}>
+          <button type="button" onClick={() => setMore(true)}>
+            More
+          </button>
+        </Popup>
+      </div>
+    );
+  }
+  render(<Page />);
+  fireEvent.click(screen.getByText('More'));
+  await act(async () => {}); // the mutation observer's turn
+  expect(inert(screen.getByText('Toast'))).toBe(true);
+  fireEvent.click(screen.getByText('OK'));
+  expect(document.querySelector('[inert]')).toBeNull();
+});
+
+test('stacked dialogs: the newest holds the keyboard; closing it gives the keyboard back to the one below', () => {
+  function Page({ second }: { second: boolean }) {
+    return (
+      <div>
+        <button type="button">Behind</button>
+        <Popup isOpen title="First" onOk={noop} />
+        {second && (
+          <div>
+            <Popup isOpen title="Second" onOk={noop} />
+          </div>
+        )}
+      </div>
+    );
+  }
+  const { rerender } = render(<Page second={false} />);
+  const [firstOk] = screen.getAllByText('OK');
+  expect(document.activeElement).toBe(firstOk);
+  rerender(<Page second />);
+  const secondOk = screen.getAllByText('OK')[1];
+  expect(document.activeElement).toBe(secondOk);
+  expect(inert(firstOk)).toBe(true);
+  tab();
+  expect(document.activeElement).toBe(secondOk);
+  rerender(<Page second={false} />);
+  expect(inert(firstOk)).toBe(false);
+  expect(inert(screen.getByText('Behind'))).toBe(true);
+  expect(document.activeElement).toBe(firstOk);
+});
