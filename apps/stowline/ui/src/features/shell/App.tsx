@@ -1,7 +1,8 @@
 // The root of window "main": title bar, header, tabs and footer, and the state
 // that must outlive a switch of tabs or that the footer shows. A tab is made
-// anew at every switch.
-import { useCallback, useState, useSyncExternalStore } from 'react';
+// anew at every switch; the title bar is the same one from the splash on.
+import { useCallback, useRef, useState, useSyncExternalStore } from 'react';
+import { useModalLayer } from '../../components/modalLayer';
 import { openUrl } from '../../lib/host';
 import { ISSUE_REPORT_URL } from '../../lib/settings';
 import { StowlineDataProvider } from '../../lib/StowlineDataProvider';
@@ -26,8 +27,9 @@ import { useStowlineData } from './useStowlineData';
 export default function App() {
   const [provider] = useState(() => new StowlineDataProvider());
   const [activeTab, setActiveTab] = useState<TabId>('packages');
-  const { stowlineData, setStowlineData, hasUpdatesAvailable, reload } = useStowlineData(provider);
   const versions = useSdkVersions(provider);
+  // A service that answers only after start-up also brings the versions it could not give then.
+  const { stowlineData, setStowlineData, hasUpdatesAvailable, reload } = useStowlineData(provider, versions.refresh);
   // The SDK update belongs to the window: the tab that starts it may be gone before it ends.
   const [update] = useState(() => new UpdateRun(provider, setStowlineData));
   const isUpdating = useSyncExternalStore(update.subscribe, update.getSnapshot).installing;
@@ -36,6 +38,9 @@ export default function App() {
   const logs = useServerLog();
   const repositoryWindow = useRepositoryWindow();
   const showSplash = useSplash();
+  // While the repository window is open nothing else of this window takes input.
+  const overlay = useRef<HTMLDivElement>(null);
+  useModalLayer(overlay, repositoryWindow.isOpen);
 
   useHostEvent('sdk-operation-complete', (e) => {
     console.log('SDK operation complete:', e.payload);
@@ -47,65 +52,71 @@ export default function App() {
     openUrl(ISSUE_REPORT_URL).catch((error) => console.error('Failed to open issue report URL:', error));
   }, []);
 
-  if (showSplash) return <SplashScreen />;
-
   const isEmpty = stowlineData.sdkStatus === null || stowlineData.packages.length === 0;
   const { sdkOperation, progress } = operation;
 
   return (
     <div className="App">
       <TitleBar title="Stowline" />
-      <AppHeader onRepositoryClick={repositoryWindow.open} onIssueReportClick={openIssueReport} />
-      <TabNavigation active={activeTab} onSelect={setActiveTab} />
-      <div className="body-container">
-        <div className={`tab-content-container${isEmpty ? ' empty' : ''}`}>
-          {activeTab === 'packages' && (
-            <div className="installed-packages">
-              <InstalledPackagesView
-                dataProvider={provider}
-                stowlineData={stowlineData}
-                setStowlineData={setStowlineData}
-                hasUpdatesAvailable={hasUpdatesAvailable}
-                update={update}
-                sdkOperationRunning={sdkOperation !== null}
-              />
+      {showSplash ? (
+        <SplashScreen />
+      ) : (
+        <>
+          <AppHeader onRepositoryClick={repositoryWindow.open} onIssueReportClick={openIssueReport} />
+          <TabNavigation active={activeTab} onSelect={setActiveTab} />
+          <div className="body-container">
+            <div className={`tab-content-container${isEmpty ? ' empty' : ''}`}>
+              {activeTab === 'packages' && (
+                <div className="installed-packages">
+                  <InstalledPackagesView
+                    dataProvider={provider}
+                    stowlineData={stowlineData}
+                    setStowlineData={setStowlineData}
+                    hasUpdatesAvailable={hasUpdatesAvailable}
+                    update={update}
+                    sdkOperationRunning={sdkOperation !== null}
+                  />
+                </div>
+              )}
+              {activeTab === 'advanced' && (
+                <AdvancedSdkInstallation
+                  dataProvider={provider}
+                  installStatus={versions.installStatus}
+                  setInstallStatus={versions.setInstallStatus}
+                  isInstalling={operation.isInstalling}
+                  setIsInstalling={operation.setIsInstalling}
+                  operationInProgress={operation.operationInProgress}
+                  setOperationInProgress={operation.setOperationInProgress}
+                  setProgressPercentage={operation.setProgressPercentage}
+                  preFetchedSdkVersions={versions.sdkVersions}
+                  preFetchedAvailableVersions={versions.availableVersions}
+                  sdkStatus={stowlineData.sdkStatus}
+                  onSdkVersionsChange={versions.onSdkVersionsChange}
+                  updateRunning={isUpdating}
+                />
+              )}
+              {activeTab === 'extension' && <ExtensionSdkPage dataProvider={provider} sdkStatus={stowlineData.sdkStatus} />}
             </div>
-          )}
-          {activeTab === 'advanced' && (
-            <AdvancedSdkInstallation
-              dataProvider={provider}
-              installStatus={versions.installStatus}
-              setInstallStatus={versions.setInstallStatus}
-              isInstalling={operation.isInstalling}
-              setIsInstalling={operation.setIsInstalling}
-              operationInProgress={operation.operationInProgress}
-              setOperationInProgress={operation.setOperationInProgress}
-              setProgressPercentage={operation.setProgressPercentage}
-              preFetchedSdkVersions={versions.sdkVersions}
-              preFetchedAvailableVersions={versions.availableVersions}
-              sdkStatus={stowlineData.sdkStatus}
-              onSdkVersionsChange={versions.onSdkVersionsChange}
-              updateRunning={isUpdating}
-            />
-          )}
-          {activeTab === 'extension' && <ExtensionSdkPage dataProvider={provider} sdkStatus={stowlineData.sdkStatus} />}
-        </div>
-      </div>
-      <AppFooter
-        isVisible={sdkOperation !== null || isUpdating}
-        operationMessage={operationMessage(sdkOperation, failure.failedOperation)}
-        processId={progress.processId}
-        progressPercentage={progress.progress}
-        maxProgress={progress.maxProgress}
-        valueFormat={progress.valueFormat}
-        isUpdateOperation={isUpdating}
-        hasError={failure.hasError}
-        failedOperation={failure.failedOperation?.type ?? null}
-        onToggleExpand={failure.toggleExpanded}
-        isExpanded={failure.isExpanded}
-        logs={logs}
-      />
-      {repositoryWindow.isOpen && <div className="repo-window-overlay" />}
+          </div>
+          <AppFooter
+            isVisible={sdkOperation !== null || isUpdating}
+            operationMessage={operationMessage(sdkOperation, failure.failedOperation)}
+            processId={progress.processId}
+            progressPercentage={progress.progress}
+            maxProgress={progress.maxProgress}
+            valueFormat={progress.valueFormat}
+            isUpdateOperation={isUpdating}
+            hasError={failure.hasError}
+            failedOperation={failure.failedOperation?.type ?? null}
+            onToggleExpand={failure.toggleExpanded}
+            isExpanded={failure.isExpanded}
+            logs={logs}
+          />
+        </>
+      )}
+      {repositoryWindow.isOpen && (
+        <div ref={overlay} className="repo-window-overlay" onMouseDown={repositoryWindow.raise} />
+      )}
     </div>
   );
 }

@@ -1,17 +1,13 @@
-// What window "main" shows for its first second.
+// What window "main" shows below its title bar for its first second.
 import { useEffect, useState } from 'react';
-import TitleBar from './TitleBar';
 
-const SPLASH_MS = 1000;
+export const SPLASH_MS = 1000;
 
 export default function SplashScreen() {
   return (
-    <div className="App">
-      <TitleBar title="Stowline" />
-      <div className="app-loading-container">
-        <div className="app-loading-spinner" />
-        <div className="app-loading-text">Loading Stowline...</div>
-      </div>
+    <div className="app-loading-container">
+      <div className="app-loading-spinner" />
+      <div className="app-loading-text">Loading Stowline...</div>
     </div>
   );
 }

@@ -1,4 +1,5 @@
-// The tab strip of window "main".
+// The tab strip of window "main". Each tab is a button: it takes the focus in
+// reading order, and Enter or Space selects it as a click does.
 export type TabId = 'packages' | 'advanced' | 'extension';
 
 export const TABS: readonly { id: TabId; text: string }[] = [
@@ -14,11 +15,18 @@ interface TabNavigationProps {
 
 export default function TabNavigation({ active, onSelect }: TabNavigationProps) {
   return (
-    <div className="tab-navigation">
+    <div className="tab-navigation" role="tablist">
       {TABS.map((tab) => (
-        <div key={tab.id} className={`tab-item${active === tab.id ? ' active' : ''}`} onClick={() => onSelect(tab.id)}>
+        <button
+          key={tab.id}
+          type="button"
+          role="tab"
+          aria-selected={active === tab.id}
+          className={`tab-item${active === tab.id ? ' active' : ''}`}
+          onClick={() => onSelect(tab.id)}
+        >
           <span className="tab-text">{tab.text}</span>
-        </div>
+        </button>
       ))}
     </div>
   );

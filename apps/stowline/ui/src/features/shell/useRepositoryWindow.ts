@@ -1,9 +1,12 @@
 // Window "repository", opened from the header over the centre of window "main".
 // `isOpen` is true from the click until the window is gone; a second click
-// while it opens or is open does nothing.
+// while it opens or is open does nothing. The window has no parent, so a window
+// manager may raise main over it: `raise` brings it to the front again.
 import { useCallback, useRef, useState } from 'react';
 import { currentWindow, HostEvent, logFailedSubscription, WebviewWindow } from '../../lib/host';
 import { REPOSITORY_WINDOW_HEIGHT, REPOSITORY_WINDOW_WIDTH, repositoryWindowPosition } from './placement';
+
+const REPOSITORY_LABEL = 'repository';
 
 export function useRepositoryWindow() {
   const [isOpen, setIsOpen] = useState(false);
@@ -22,7 +25,7 @@ export function useRepositoryWindow() {
       const main = currentWindow();
       const [position, size, scale] = await Promise.all([main.outerPosition(), main.outerSize(), main.scaleFactor()]);
       const { x, y } = repositoryWindowPosition(position, size, scale);
-      const repo = new WebviewWindow('repository', {
+      const repo = new WebviewWindow(REPOSITORY_LABEL, {
         url: '/repository',
         title: 'Repository',
         width: REPOSITORY_WINDOW_WIDTH,
@@ -62,5 +65,12 @@ export function useRepositoryWindow() {
     }
   }, []);
 
-  return { isOpen, open };
+  const raise = useCallback(() => {
+    if (state.current !== 'open') return;
+    WebviewWindow.getByLabel(REPOSITORY_LABEL)
+      .setFocus()
+      .catch((error) => console.error('Failed to bring the repository window to the front:', error));
+  }, []);
+
+  return { isOpen, open, raise };
 }
