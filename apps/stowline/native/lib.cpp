@@ -43,6 +43,12 @@ void on_second_instance(host::AppHandle app, std::vector<std::string> /*args*/, 
   (void)main->show();
   (void)main->unminimize();
   (void)main->set_focus();
+  // Main takes no input while the repository window is open: that one comes to the front, over main.
+  if (auto repository = app.get_window("repository")) {
+    (void)repository->show();
+    (void)repository->unminimize();
+    (void)repository->set_focus();
+  }
 }
 
 int run(int argc, char** argv) {

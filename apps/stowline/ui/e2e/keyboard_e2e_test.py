@@ -1,0 +1,240 @@
+#!/usr/bin/env python3
+"""End-to-end tests of stowline for a keyboard user on a desktop with a window manager:
+the tabs and the focus ring, the modal boxes holding the keyboard, and the repository
+window kept in front of the window it dims. The real program under Xvfb with openbox
+(tools/e2e/session.py starts it), driven through WebKitWebDriver with selenium,
+against the demo SDK service; keys go through the driver, pointer presses and window
+stacking through the X server.
+Takes the same arguments as e2e_test.py beside it, and opens the program as it does
+(stowline_case.py).
+
+The tests run in name order on one program and one service.
+"""
+
+import ctypes
+import ctypes.util
+import re
+import subprocess
+
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.keys import Keys
+
+import session
+import stowline_case
+
+# The focused element as a user tells it: its text or accessible name, and its ring.
+FOCUSED = """
+const el = document.activeElement;
+if (!el || el === document.body) return null;
+const s = getComputedStyle(el);
+return { name: (el.getAttribute('aria-label') || el.placeholder || el.textContent).trim(), cls: el.className,
+         ring: s.outlineStyle + ' ' + s.outlineColor };
+"""
+
+INSIDE = "return !!document.activeElement?.closest(arguments[0])"
+
+RING = "solid rgb(59, 99, 255)"
+
+
+def x_windows():
+    """Title -> X window id of every named top-level window on the display."""
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True, check=True).stdout
+    return {m.group(2): int(m.group(1), 16) for m in re.finditer(r"^\s+(0x[0-9a-f]+) \"([^\"]*)\"", tree, re.M)}
+
+
+def root_windows(prop):
+    """The window ids a property of the root window lists (the window manager's)."""
+    out = subprocess.run(["xprop", "-root", prop], capture_output=True, text=True, check=True).stdout
+    return [int(v, 16) for v in re.findall(r"0x[0-9a-f]+", out)]
+
+
+def origin(window_id):
+    info = subprocess.run(["xwininfo", "-id", hex(window_id)], capture_output=True, text=True, check=True).stdout
+    get = lambda name: int(re.search(rf"^\s*{name}:\s*(-?\d+)", info, re.M).group(1))
+    return get("Absolute upper-left X"), get("Absolute upper-left Y")
+
+
+class Pointer:
+    """Real pointer presses through the X server (XTEST): the window manager sees them."""
+
+    def __init__(self):
+        self.x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        self.xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.dpy = ctypes.c_void_p(self.x11.XOpenDisplay(None))
+
+    def press(self, x, y):
+        self.xtst.XTestFakeMotionEvent(self.dpy, -1, x, y, 0)
+        self.xtst.XTestFakeButtonEvent(self.dpy, 1, True, 0)
+        self.xtst.XTestFakeButtonEvent(self.dpy, 1, False, 0)
+        self.x11.XFlush(self.dpy)
+
+    def close(self):
+        self.x11.XCloseDisplay(self.dpy)
+
+
+class Keyboard(stowline_case.StowlineCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.open("stowline-keyboard-e2e-", [], ".tree-view")
+
+    def keys(self, *keys):
+        ActionChains(self.d).send_keys(*keys).perform()
+
+    def focused(self):
+        return self.js(FOCUSED)
+
+    def tab_until(self, name, limit=20, shift=False):
+        """Presses Tab (Shift+Tab) until the control named `name` has the focus; the names passed."""
+        passed = []
+        for _ in range(limit):
+            if shift:
+                ActionChains(self.d).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+            else:
+                self.keys(Keys.TAB)
+            f = self.focused()
+            passed.append(f and f["name"])
+            if f and f["name"] == name:
+                return passed
+        self.fail(f"Tab never reached {name!r}: {passed}")
+
+    def active_tab(self):
+        return self.js("return document.querySelector('.tab-item.active').textContent")
+
+    # ---- the tabs ----
+
+    def test_a_tabs_take_the_focus_in_reading_order_and_the_keys(self):
+        self.js("document.activeElement?.blur()")
+        self.assertEqual(self.tab_until("Extension SDK"), [
+            "Minimize", "Maximize", "Close", "Repository", "Issue Report",
+            "Installed Packages", "Advanced SDK Installation", "Extension SDK"])
+        self.assertEqual(self.focused()["ring"], RING)
+        self.shot("tab-focus-ring")
+        self.keys(Keys.ENTER)
+        self.until(lambda d: self.active_tab() == "Extension SDK")
+        self.tab_until("Advanced SDK Installation", shift=True)
+        self.keys(Keys.SPACE)
+        self.until(lambda d: self.active_tab() == "Advanced SDK Installation")
+        # The tab keeps the focus and its ring.
+        self.assertEqual(self.focused(), {"name": "Advanced SDK Installation", "cls": "tab-item active", "ring": RING})
+
+    # ---- modal boxes ----
+
+    def test_b_licence_dialog_holds_the_keyboard(self):
+        self.js("[...document.querySelectorAll('.tab-item')].find((t) => t.textContent === 'Advanced SDK Installation')"
+                ".click()")
+        self.until("""return [...document.querySelectorAll('.sdk-container-card')].some((c) =>
+                        c.textContent.startsWith('9.0 TV') && c.querySelector('button').textContent === 'Install')""")
+        self.js("""[...document.querySelectorAll('.sdk-container-card')].find((c) => c.textContent.startsWith('9.0 TV'))
+                     .querySelector('button').focus()""")
+        self.keys(Keys.ENTER)
+        self.until("return !!document.querySelector('.license-dialog-container')")
+        # The focus starts on the licence text, where the arrow keys scroll it.
+        self.assertTrue(self.js(INSIDE, ".license-dialog-body-body"), self.focused())
+        self.shot("licence-focus-inside")
+        # Tab goes round the dialog; nothing behind it is reached.
+        seen = set()
+        for _ in range(7):
+            self.keys(Keys.TAB)
+            self.assertTrue(self.js(INSIDE, ".license-dialog-container"), self.focused())
+            seen.add(self.focused()["name"])
+        self.assertEqual(seen, {"Close", "Accept", self.js("return document.querySelector('.license-dialog-body-body')"
+                                                         ".textContent.trim()")})
+        # Nothing behind it takes the focus or a press, the Repository card included.
+        self.js("document.querySelector('.header-card').focus()")
+        self.assertTrue(self.js(INSIDE, ".license-dialog-container"), self.focused())
+        self.assertTrue(self.js("return !!document.querySelector('.header-card').closest('[inert]')"))
+        # Escape closes nothing; the close button, reached by keys, does.
+        self.keys(Keys.ESCAPE)
+        self.assertTrue(self.js("return !!document.querySelector('.license-dialog-container')"))
+        self.tab_until("Close")
+        self.shot("licence-close-focused")
+        self.keys(Keys.ENTER)
+        self.until("return !document.querySelector('.license-dialog-container')")
+        # The focus is back on the card that asked, and nothing was started.
+        self.assertEqual(self.focused()["name"], "Install")
+        self.assertIsNone(self.js("return document.querySelector('.app-footer')"))
+        self.assertIsNone(self.js("return document.querySelector('[inert]')"))
+
+    def test_c_extension_dialog_starts_in_its_name_field(self):
+        self.js("[...document.querySelectorAll('.tab-item')].find((t) => t.textContent === 'Extension SDK').focus()")
+        self.keys(Keys.ENTER)
+        self.until("return !!document.querySelector('.tab-add-button:not(:disabled)')")
+        self.js("document.querySelector('.tab-add-button').focus()")
+        self.keys(Keys.ENTER)
+        self.until("return document.activeElement?.placeholder === 'Enter extension name'")
+        self.keys("Samples")
+        self.assertEqual(self.js("return document.activeElement.value"), "Samples")
+        self.shot("extension-dialog-focus-inside")
+        # Shift+Tab from the first field goes round to the last button.
+        ActionChains(self.d).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+        self.assertEqual(self.focused()["name"], "Add")
+        self.tab_until("Cancel", limit=6)
+        self.assertTrue(self.js(INSIDE, ".extension-sdk-dialog"))
+        self.keys(Keys.ENTER)
+        self.until("return !document.querySelector('.extension-sdk-dialog')")
+        self.assertEqual(self.focused()["name"], "Add Extension")
+
+    # ---- the repository window ----
+
+    def stacking(self):
+        """Main and the repository window, bottom to top, as the window manager stacks them; and the active one."""
+        wins = x_windows()
+        ids = {wins.get("Stowline"): "main", wins.get("Repository"): "repository"}
+        order = [ids[w] for w in root_windows("_NET_CLIENT_LIST_STACKING") if w in ids]
+        active = root_windows("_NET_ACTIVE_WINDOW")
+        return order, ids.get(active[0]) if active else None
+
+    def until_in_front(self, message):
+        seen = []
+
+        def in_front(_):
+            seen[:] = [self.stacking()]
+            return seen[0] == (["main", "repository"], "repository")
+
+        self.until(in_front, timeout=15, message=lambda: f"{message}: {seen}")
+
+    def test_d_repository_window_stays_in_front_of_main(self):
+        before = self.d.window_handles
+        self.js("document.querySelector('.header-card').click()")
+        handle = self.new_window(before)
+        self.until("return !!document.querySelector('.repo-window-overlay')")
+        self.until_in_front("the repository window did not open in front")
+
+        # A press on the dimmed main: the window manager raises main, and main hands
+        # the front back to the repository window.
+        # The window manager has handled the press once the page has it.
+        self.js("window.pressed = false;"
+                "document.addEventListener('mousedown', () => (window.pressed = true), { capture: true, once: true })")
+        left, top = origin(x_windows()["Stowline"])
+        pointer = Pointer()
+        try:
+            pointer.press(left + 60, top + 300)
+        finally:
+            pointer.close()
+        self.until("return window.pressed", message="the press never reached main")
+        self.until_in_front("a press on main left main in front")
+        self.d.switch_to.window(handle)
+        self.until("return document.hasFocus() && !!document.querySelector('#repo-korvo-url')")
+        self.shot("repository-in-front")
+
+        # Main brought to the front (as a desktop may do), then a second launch.
+        self.d.switch_to.window(self.main)
+        self.js("window.__HOST__.window.getCurrentWindow().setFocus()")
+        self.until(lambda d: self.stacking()[0] == ["repository", "main"], message="main never came to the front")
+        self.assertEqual(self.s.launch(), (0, "", ""))
+        self.until_in_front("a second launch left main in front")
+        self.assertEqual(len(self.d.window_handles), 2)
+        self.assertTrue(self.js("return !!document.querySelector('.repo-window-overlay')"), "main undimmed")
+
+        # Closed: main takes the focus again, and input.
+        self.d.switch_to.window(handle)
+        session.close_current_window(self.d)
+        self.until_closed(handle)
+        self.d.switch_to.window(self.main)
+        self.until("return !document.querySelector('.repo-window-overlay') && !document.querySelector('[inert]')")
+        self.until(lambda d: self.stacking()[1] == "main", message="main did not take the focus back")
+
+
+if __name__ == "__main__":
+    session.main()
