@@ -321,11 +321,11 @@ class Tabs(stowline_case.StowlineCase):
         # The update locked the version cards too.
         self.assertTrue(card["disabled"], card)
         self.assertIn("disabled", card["cls"])
-        # The one update ends: its popup shows on the tab now shown, then the footer goes.
-        self.until("return document.querySelector('.popup-body')?.textContent === "
-                   "'The Korvo SDK has been successfully updated'", timeout=60)
-        self.click(".popup-button.ok", "OK")
-        self.until("return !document.querySelector('.app-footer')", timeout=10)
+        # The one update ends and the footer goes; its popup went with the tab that
+        # started it, so the tab now shown opens none.
+        self.until("return !document.querySelector('.app-footer')", timeout=60)
+        self.assertIsNone(self.js("return document.querySelector('.popup-body')?.textContent ?? null"))
+        self.until("return !document.querySelector('.update-button').disabled")
         self.assertIsNone(self.js("return document.querySelector('.popup-body')?.textContent ?? null"))
 
     def test_h_a_double_click_on_repository_opens_one_window(self):
@@ -352,7 +352,6 @@ class Tabs(stowline_case.StowlineCase):
                 self.until_closed(handle)
                 self.d.switch_to.window(self.main)
                 self.until("return !document.querySelector('.repo-window-overlay')")
-
 
 if __name__ == "__main__":
     session.main()
