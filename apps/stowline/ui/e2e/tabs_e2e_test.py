@@ -13,6 +13,7 @@ import time
 
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 
 import session
 import stowline_case
@@ -41,6 +42,11 @@ return card ? { cls: card.className, button: card.querySelector('button').textCo
                 disabled: card.querySelector('button').disabled } : null;
 """
 
+FOCUSED = """
+const el = document.activeElement;
+return el && el !== document.body ? { cls: el.className, text: el.textContent.trim() } : null;
+"""
+
 ROW = """
 const row = [...document.querySelectorAll('.ext-tree-container .ext-tree-item')]
     .find((r) => r.querySelector('.ext-tree-label').textContent.startsWith(arguments[0]));
@@ -64,6 +70,16 @@ class Tabs(stowline_case.StowlineCase):
 
     def tab(self, text):
         self.click(".tab-item", text)
+
+    def close_repository_window(self, handle, focused=False):
+        """Closes the repository window once it has loaded (and, when `focused`, has
+        the focus), and goes back to window main once its overlay is gone."""
+        self.d.switch_to.window(handle)
+        self.until("return document.readyState === 'complete'" + (" && document.hasFocus()" if focused else ""))
+        session.close_current_window(self.d)
+        self.until_closed(handle)
+        self.d.switch_to.window(self.main)
+        self.until("return !document.querySelector('.repo-window-overlay')")
 
     def card(self, label):
         return self.js(CARD, label)
@@ -91,6 +107,62 @@ class Tabs(stowline_case.StowlineCase):
         self.assertIn("device-bridge (4.2.1)", self.texts(".sub-tree-text"))
         self.assertTrue(self.js("return document.querySelector('.tree-item.selected .tree-text').textContent === 'Tools'"))
         self.shot("packages-tree")
+
+    def keys(self, *keys):
+        ActionChains(self.d).send_keys(*keys).perform()
+
+    def back_tab(self):
+        # Shift held across the key, as a user does (a modifier inside send_keys is lost).
+        ActionChains(self.d).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+
+    def focused(self):
+        return self.js(FOCUSED)
+
+    def test_a_keyboard_opens_categories_and_keeps_its_row_while_away(self):
+        self.tab("Installed Packages")
+        # Tab from the top of the page reaches the first category row.
+        self.js("document.activeElement?.blur()")
+        for _ in range(30):
+            self.keys(Keys.TAB)
+            if "tree-item-header" in ((self.focused() or {}).get("cls") or ""):
+                break
+        self.assertEqual(self.focused(), {"cls": "tree-item-header", "text": "Korvo"})
+        # Enter and Space open a category, as a click does.
+        self.keys(Keys.ENTER)
+        self.until("return document.querySelector('.tree-item.selected .tree-text')?.textContent === 'Korvo'")
+        self.keys(Keys.TAB)
+        self.assertEqual(self.focused()["text"], "TV")
+        self.keys(Keys.SPACE)
+        self.until("return document.querySelector('.tree-item.selected .tree-text')?.textContent === 'TV'")
+        self.assertEqual(self.js("return document.querySelector('.package-list-container').scrollTop"), 0)
+        self.keys(Keys.TAB, Keys.ENTER)
+        self.until("return document.querySelector('.tree-item.selected .tree-text')?.textContent === "
+                   "'IOT-Headed + Mobile'")
+        self.shot("packages-keyboard")
+
+        # In a short window the first row scrolls out of view while it holds the focus;
+        # another window takes the focus meanwhile. Back in this one, the keyboard goes
+        # on from that row.
+        size = self.d.get_window_size()
+        try:
+            self.d.set_window_size(416, 309)
+            self.until("return innerHeight < 400")
+            self.back_tab()
+            self.back_tab()
+            self.assertEqual(self.focused()["text"], "Korvo")
+            self.js("const l = document.querySelector('.package-list-container'); l.scrollTop = l.scrollHeight")
+            self.until("return document.querySelector('.package-list-container').scrollTop > 0")
+            before = self.d.window_handles
+            self.js("document.querySelector('.header-card').click()")
+            handle = self.new_window(before)
+            self.close_repository_window(handle, focused=True)
+            self.until("return document.hasFocus()", message="window main never had the focus back")
+            self.assertEqual(self.focused(), {"cls": "tree-item-header", "text": "Korvo"})
+            self.keys(Keys.TAB)
+            self.assertEqual(self.focused()["text"], "TV")
+        finally:
+            self.d.set_window_size(size["width"], size["height"])
+            self.until(f"return innerWidth === {size['width']}")
 
     def test_b_update_check_and_install(self):
         self.tab("Installed Packages")
@@ -346,12 +418,8 @@ class Tabs(stowline_case.StowlineCase):
                 self.assertEqual(set(self.d.window_handles) - set(before), {handle})
                 self.assertTrue(self.js("return !!document.querySelector('.repo-window-overlay')"), "main undimmed")
                 self.shot(f"repository-double-click-{name}")
-                self.d.switch_to.window(handle)
-                self.until("return document.readyState === 'complete'")
-                session.close_current_window(self.d)
-                self.until_closed(handle)
-                self.d.switch_to.window(self.main)
-                self.until("return !document.querySelector('.repo-window-overlay')")
+                self.close_repository_window(handle)
+
 
 if __name__ == "__main__":
     session.main()

@@ -165,3 +165,17 @@ test.each([
   expect(update.getSnapshot().busy).toBe(false);
   expect(screen.queryByText(shown)).toBeNull();
 });
+
+test.each(['Enter', ' '])('a category row takes the focus and %j opens and closes it', async (key) => {
+  setup(DATA);
+  const header = (await screen.findByText('Korvo')).closest<HTMLElement>('.tree-item-header')!;
+  expect(header.tabIndex).toBe(0);
+  act(() => header.focus());
+  expect(document.activeElement).toBe(header);
+  fireEvent.keyDown(header, { key });
+  expect(screen.getByText('a (1.0)')).toBeTruthy();
+  expect(header.getAttribute('aria-expanded')).toBe('true');
+  expect(header.closest('.tree-item')!.classList.contains('selected')).toBe(true);
+  fireEvent.keyDown(header, { key });
+  expect(screen.queryByText('a (1.0)')).toBeNull();
+});

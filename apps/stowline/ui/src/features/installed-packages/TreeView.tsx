@@ -76,7 +76,18 @@ const TreeRowView = memo(
     if (node.type === 'category') {
       return (
         <div {...slot} className={selected ? 'tree-item selected' : 'tree-item'}>
-          <div className="tree-item-header" onClick={() => onToggle(node.id)}>
+          <div
+            className="tree-item-header"
+            role="button"
+            tabIndex={0}
+            aria-expanded={expanded}
+            onClick={() => onToggle(node.id)}
+            onKeyDown={(event) => {
+              if (event.key !== 'Enter' && event.key !== ' ') return;
+              event.preventDefault();
+              onToggle(node.id);
+            }}
+          >
             <img className="arrow-icon" src={expanded ? '/More_Down2.svg' : '/More_upper.svg'} alt="Toggle" />
             <img className="folder-icon" src="/Folder.svg" alt="Folder" />
             <span className="tree-text">{node.name}</span>
