@@ -373,6 +373,32 @@ class Tabs(stowline_case.StowlineCase):
                     footer: f ? f.textContent : null };
     """
 
+    def test_f_update_button_stays_readable_during_an_sdk_operation(self):
+        # The repository change of the test before brought an update.
+        self.tab("Installed Packages")
+        self.until("return !!document.querySelector('.update-new-label')", message="no update offered")
+        self.tab("Advanced SDK Installation")
+        self.wait_card("10.0 Korvo", "Install")
+        self.press_card("10.0 Korvo")
+        self.wait_card("10.0 Korvo", "Installing...")
+        self.tab("Installed Packages")
+        self.until("return !!document.querySelector('.update-button')")
+        seen = self.js("""
+          const b = document.querySelector('.update-button');
+          const text = b.querySelector('.update-button-text').getBoundingClientRect();
+          const badge = b.querySelector('.update-new-label')?.getBoundingClientRect();
+          const box = b.getBoundingClientRect();
+          return { disabled: b.disabled, footer: !!document.querySelector('.app-footer'),
+                   textInside: text.left >= box.left && text.right <= box.right,
+                   covered: !!badge && badge.left < text.right && badge.right > text.left };""")
+        self.shot("update-during-sdk-operation")
+        self.assertEqual(seen, {"disabled": True, "footer": True, "textInside": True, "covered": False})
+        self.tab("Advanced SDK Installation")
+        self.wait_card("10.0 Korvo", "Uninstall", timeout=60)
+        self.until("return !document.querySelector('.app-footer')")
+        self.tab("Installed Packages")
+        self.until("return !!document.querySelector('.update-new-label')", message="the badge did not come back")
+
     def test_g_leaving_and_entering_the_tab_mid_update_keeps_it_running(self):
         # The repository change of the test before brought an update.
         self.tab("Installed Packages")

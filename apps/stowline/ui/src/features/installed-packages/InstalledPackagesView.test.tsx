@@ -179,3 +179,16 @@ test.each(['Enter', ' '])('a category row takes the focus and %j opens and close
   fireEvent.keyDown(header, { key });
   expect(screen.queryByText('a (1.0)')).toBeNull();
 });
+
+// The badge "New" sits on the right of the wide button only: on the narrow one it would cover "Update".
+test.each([
+  { name: 'idle', sdkOperationRunning: false },
+  { name: 'during an SDK operation', sdkOperationRunning: true },
+])('the badge shows on the wide button only: $name', async ({ sdkOperationRunning }) => {
+  render(tab(provider(true), { hasUpdatesAvailable: true, sdkOperationRunning }));
+  await act(async () => vi.advanceTimersByTimeAsync(0));
+  const button = screen.getByRole('button', { name: /Update/ });
+  const badge = button.querySelector('.update-new-label') !== null;
+  expect(badge).toBe(!sdkOperationRunning);
+  expect(button.classList.contains('enabled')).toBe(badge);
+});

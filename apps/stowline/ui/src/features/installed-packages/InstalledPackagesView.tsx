@@ -99,7 +99,10 @@ export function InstalledPackagesView({
     );
   }
 
-  const badge = updateAvailable && !checking && !busy;
+  // The badge sits at the right end of the wide ("enabled") button; the narrow
+  // one has no room beside "Update", so it shows no badge.
+  const wide = updateAvailable && !busy && !sdkOperationRunning;
+  const badge = wide && !checking;
   return (
     <div className="stowline installed-packages">
       <Popup
@@ -149,7 +152,7 @@ export function InstalledPackagesView({
           <div className="pkg-update-button">
             <button
               type="button"
-              className={updateAvailable && !busy && !sdkOperationRunning ? 'update-button enabled' : 'update-button disabled'}
+              className={wide ? 'update-button enabled' : 'update-button disabled'}
               disabled={checking || busy || sdkOperationRunning}
               onClick={press}
             >
