@@ -42,6 +42,19 @@ return card ? { cls: card.className, button: card.querySelector('button').textCo
                 disabled: card.querySelector('button').disabled } : null;
 """
 
+# Where the element `el` is, and whether it lies across within the window and within
+# every ancestor that clips it: nothing pushes it out of view sideways.
+SEEN = """
+const r = el.getBoundingClientRect();
+let inside = r.width > 0 && r.left >= 0 && r.right <= innerWidth;
+for (let a = el.parentElement; a && inside; a = a.parentElement) {
+  if (getComputedStyle(a).overflow === 'visible') continue;
+  const c = a.getBoundingClientRect();
+  inside = r.left >= c.left - 0.5 && r.right <= c.right + 0.5;
+}
+return { left: r.left, right: r.right, top: r.top, bottom: r.bottom, inside };
+"""
+
 FOCUSED = """
 const el = document.activeElement;
 return el && el !== document.body ? { cls: el.className, text: el.textContent.trim() } : null;
@@ -107,6 +120,10 @@ class Tabs(stowline_case.StowlineCase):
         self.assertIn("device-bridge (4.2.1)", self.texts(".sub-tree-text"))
         self.assertTrue(self.js("return document.querySelector('.tree-item.selected .tree-text').textContent === 'Tools'"))
         self.shot("packages-tree")
+
+    def seen(self, selector, index=0):
+        """Where the `index`th element of `selector` is, and whether the user sees all of it."""
+        return self.js("const el = document.querySelectorAll(arguments[0])[arguments[1]];" + SEEN, selector, index)
 
     def keys(self, *keys):
         ActionChains(self.d).send_keys(*keys).perform()
@@ -445,6 +462,66 @@ class Tabs(stowline_case.StowlineCase):
                 self.assertTrue(self.js("return !!document.querySelector('.repo-window-overlay')"), "main undimmed")
                 self.shot(f"repository-double-click-{name}")
                 self.close_repository_window(handle)
+
+    # ---- long texts and a shorter page ----
+
+    LONG_NAME = ("LongExtensionName" * 15)[:240]  # no blank
+    LONG_URL = "https://samples.korvo.example/" + "nested-folder/" * 20
+
+    def assert_seen(self, selector, count=None):
+        """Every element of `selector` (at least one; `count` when given) lies in view."""
+        n = self.js("return document.querySelectorAll(arguments[0]).length", selector)
+        self.assertGreater(n, 0, selector)
+        if count is not None:
+            self.assertEqual(n, count, selector)
+        for i in range(n):
+            seen = self.seen(selector, i)
+            self.assertTrue(seen["inside"], f"{selector} #{i} out of view: {seen}")
+
+    def test_i_long_names_and_urls_keep_every_action_in_view(self):
+        self.assertEqual(len(self.LONG_NAME), 240)
+        self.tab("Extension SDK")
+        self.until("return document.querySelectorAll('.repositories-table tbody tr').length === 4")
+        self.click(".tab-add-button", "Add Extension")
+        self.type("input[placeholder='Enter extension name']", self.LONG_NAME)
+        self.type("input[placeholder='Enter URL or browse for .zip file']", self.LONG_URL)
+        self.click(".dialog-actions .btn-primary", "Add")
+        self.until("return !document.querySelector('.extension-sdk-dialog')")
+        self.until("return document.querySelectorAll('.repositories-table tbody tr').length === 5")
+        self.js("[...document.querySelectorAll('.repositories-table tbody tr')].at(-1)"
+                ".querySelector('.col-name').click()")
+        self.until("return !!document.querySelector('.details-table')")
+        self.js("document.querySelectorAll('.extension-sdk-toast-close').forEach((b) => b.click())")
+        self.shot("extension-long-name")
+        table = self.js("""const t = document.querySelector('.repositories-table');
+                           return [t.scrollWidth, t.parentElement.clientWidth]""")
+        self.assertLessEqual(table[0], table[1], "the table is wider than its area")
+        self.assert_seen(".repositories-table th")
+        self.assert_seen(".repositories-table .btn-action", 10)
+        self.assert_seen(".details-table th", 4)
+        self.assert_seen(".details-table td", 4)
+        row = self.js("""const r = [...document.querySelectorAll('.repositories-table tbody tr')].at(-1);
+                         return [r.querySelector('.col-name').title, r.querySelector('.url-cell').title]""")
+        self.assertEqual(row, [self.LONG_NAME, self.LONG_URL])
+
+        # Its package, in the tree and in the details panel.
+        self.click(".tab-button", "Packages")
+        label = self.LONG_NAME + " Tools"
+        self.until(lambda d: self.row_action(label) == "Install", message="no package of the long-named extension")
+        self.js("""[...document.querySelectorAll('.ext-tree-container .ext-tree-label')]
+            .find((e) => e.textContent === arguments[0]).click()""", label)
+        self.until("return !!document.querySelector('.extension-sdk-detail-panel')")
+        self.shot("extension-long-package")
+        self.assert_seen(".ext-tree-container .ext-tree-action button")
+        self.assert_seen(".extension-sdk-detail-panel-close", 1)
+        panel = self.js("""const p = document.querySelector('.extension-sdk-detail-panel');
+                           return [p.scrollWidth, p.clientWidth]""")
+        self.assertLessEqual(panel[0], panel[1], "the details panel scrolls sideways")
+
+        self.click(".tab-button", "Repositories")
+        self.js("[...document.querySelectorAll('.repositories-table tbody tr')].at(-1)"
+                ".querySelector('button[title=\"Delete\"]').click()")
+        self.until("return document.querySelectorAll('.repositories-table tbody tr').length === 4")
 
 
 if __name__ == "__main__":

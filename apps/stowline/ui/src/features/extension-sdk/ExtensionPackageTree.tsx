@@ -79,7 +79,7 @@ const TopLevelRow = memo(function TopLevelRow({
             onClick={() => onToggle(node.id)}
           />
         )}
-        <span className="ext-tree-label" onClick={() => onDetails(node)}>
+        <span className="ext-tree-label" title={node.name} onClick={() => onDetails(node)}>
           {nodeLabel(node)}
         </span>
         <span className="ext-tree-action">

@@ -90,7 +90,9 @@ const TreeRowView = memo(
           >
             <img className="arrow-icon" src={expanded ? '/More_Down2.svg' : '/More_upper.svg'} alt="Toggle" />
             <img className="folder-icon" src="/Folder.svg" alt="Folder" />
-            <span className="tree-text">{node.name}</span>
+            <span className="tree-text" title={node.name}>
+              {node.name}
+            </span>
           </div>
         </div>
       );
@@ -100,7 +102,9 @@ const TreeRowView = memo(
         <div className={selected ? 'sub-tree-item selected' : 'sub-tree-item'}>
           <div className="sub-tree-item-header" onClick={() => onSelect(node.id)}>
             <img className="folder-icon" src="/Sub Folder.svg" alt="Sub Folder" />
-            <span className="sub-tree-text">{node.name}</span>
+            <span className="sub-tree-text" title={node.name}>
+              {node.name}
+            </span>
           </div>
         </div>
       </div>
