@@ -523,6 +523,34 @@ class Tabs(stowline_case.StowlineCase):
                 ".querySelector('button[title=\"Delete\"]').click()")
         self.until("return document.querySelectorAll('.repositories-table tbody tr').length === 4")
 
+    def test_j_version_cards_keep_three_columns_with_the_logs_open(self):
+        self.tab("Advanced SDK Installation")
+        self.wait_card("8.0 Korvo", "Install")
+        self.s.tell("fail POST /api/v1/sdk-install 500")
+        try:
+            self.press_card("8.0 Korvo")
+            self.until(lambda d: "error" in (self.card("8.0 Korvo") or {}).get("cls", "").split(), timeout=60,
+                       message="the install did not fail")
+            self.click(".footer-progress.error", "Show Logs")
+            self.until("return document.querySelector('.app-footer')?.getBoundingClientRect().height === 140")
+            self.shot("sdk-logs-open")
+            page = self.js("""
+              const a = document.querySelector('.advancedSdk');
+              const tops = [...a.querySelectorAll('.sdk-container-card')].map((c) => c.offsetTop);
+              return { scrolls: a.scrollHeight > a.clientHeight, firstRow: tops.filter((t) => t === tops[0]).length,
+                       right: Math.max(...[...a.querySelectorAll('.sdk-container-card')]
+                                           .map((c) => c.getBoundingClientRect().right)),
+                       edge: a.getBoundingClientRect().left + a.clientWidth };""")
+            self.assertTrue(page["scrolls"], page)
+            self.assertEqual(page["firstRow"], 3, page)
+            self.assertLessEqual(page["right"], page["edge"], page)
+        finally:
+            self.s.tell("clear")
+        # Installed after all, the card leaves the failure and the footer goes.
+        self.press_card("8.0 Korvo")
+        self.wait_card("8.0 Korvo", "Uninstall", timeout=60)
+        self.until("return !document.querySelector('.app-footer')")
+
 
 if __name__ == "__main__":
     session.main()
