@@ -327,6 +327,28 @@ class Tabs(stowline_case.StowlineCase):
                    "?.textContent === '✓ Installed'")
         self.shot("extension-package-installed")
 
+        # The keyboard reaches a row's expander and its label, in reading order: Enter
+        # unfolds the row, Space folds it again, Enter on the label shows its details.
+        self.js("document.activeElement?.blur()")
+        for _ in range(30):
+            self.keys(Keys.TAB)
+            if "ext-tree-item-chevron" in ((self.focused() or {}).get("cls") or ""):
+                break
+        first = self.js("return document.querySelector('.ext-tree-container .ext-tree-label').textContent")
+        self.assertIn("ext-tree-item-chevron", (self.focused() or {}).get("cls", ""))
+        self.keys(Keys.ENTER)
+        children = "document.querySelector('.ext-tree-container > .ext-tree-item-wrapper:first-child .ext-tree-children')"
+        self.until(f"return !!{children}")
+        self.keys(Keys.SPACE)
+        self.until(f"return !{children}")
+        self.keys(Keys.TAB)
+        self.assertEqual(self.focused()["text"], first)
+        self.keys(Keys.ENTER)
+        name = self.until("return document.querySelector('.extension-sdk-detail-panel .detail-table td:nth-child(2)')"
+                          "?.textContent")
+        self.assertTrue(first.startswith("TV Media Player"), first)
+        self.assertEqual(name, "tv-media-player")
+
     # ---- the repository window ----
 
     def test_f_repository_window_refuses_then_applies_and_main_reloads(self):
