@@ -13,6 +13,7 @@ import time
 
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 
 import session
 import stowline_case
@@ -41,6 +42,24 @@ return card ? { cls: card.className, button: card.querySelector('button').textCo
                 disabled: card.querySelector('button').disabled } : null;
 """
 
+# Where the element `el` is, and whether it lies across within the window and within
+# every ancestor that clips it: nothing pushes it out of view sideways.
+SEEN = """
+const r = el.getBoundingClientRect();
+let inside = r.width > 0 && r.left >= 0 && r.right <= innerWidth;
+for (let a = el.parentElement; a && inside; a = a.parentElement) {
+  if (getComputedStyle(a).overflow === 'visible') continue;
+  const c = a.getBoundingClientRect();
+  inside = r.left >= c.left - 0.5 && r.right <= c.right + 0.5;
+}
+return { left: r.left, right: r.right, top: r.top, bottom: r.bottom, inside };
+"""
+
+FOCUSED = """
+const el = document.activeElement;
+return el && el !== document.body ? { cls: el.className, text: el.textContent.trim() } : null;
+"""
+
 ROW = """
 const row = [...document.querySelectorAll('.ext-tree-container .ext-tree-item')]
     .find((r) => r.querySelector('.ext-tree-label').textContent.startsWith(arguments[0]));
@@ -64,6 +83,16 @@ class Tabs(stowline_case.StowlineCase):
 
     def tab(self, text):
         self.click(".tab-item", text)
+
+    def close_repository_window(self, handle, focused=False):
+        """Closes the repository window once it has loaded (and, when `focused`, has
+        the focus), and goes back to window main once its overlay is gone."""
+        self.d.switch_to.window(handle)
+        self.until("return document.readyState === 'complete'" + (" && document.hasFocus()" if focused else ""))
+        session.close_current_window(self.d)
+        self.until_closed(handle)
+        self.d.switch_to.window(self.main)
+        self.until("return !document.querySelector('.repo-window-overlay')")
 
     def card(self, label):
         return self.js(CARD, label)
@@ -91,6 +120,66 @@ class Tabs(stowline_case.StowlineCase):
         self.assertIn("device-bridge (4.2.1)", self.texts(".sub-tree-text"))
         self.assertTrue(self.js("return document.querySelector('.tree-item.selected .tree-text').textContent === 'Tools'"))
         self.shot("packages-tree")
+
+    def seen(self, selector, index=0):
+        """Where the `index`th element of `selector` is, and whether the user sees all of it."""
+        return self.js("const el = document.querySelectorAll(arguments[0])[arguments[1]];" + SEEN, selector, index)
+
+    def keys(self, *keys):
+        ActionChains(self.d).send_keys(*keys).perform()
+
+    def back_tab(self):
+        # Shift held across the key, as a user does (a modifier inside send_keys is lost).
+        ActionChains(self.d).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+
+    def focused(self):
+        return self.js(FOCUSED)
+
+    def test_a_keyboard_opens_categories_and_keeps_its_row_while_away(self):
+        self.tab("Installed Packages")
+        # Tab from the top of the page reaches the first category row.
+        self.js("document.activeElement?.blur()")
+        for _ in range(30):
+            self.keys(Keys.TAB)
+            if "tree-item-header" in ((self.focused() or {}).get("cls") or ""):
+                break
+        self.assertEqual(self.focused(), {"cls": "tree-item-header", "text": "Korvo"})
+        # Enter and Space open a category, as a click does.
+        self.keys(Keys.ENTER)
+        self.until("return document.querySelector('.tree-item.selected .tree-text')?.textContent === 'Korvo'")
+        self.keys(Keys.TAB)
+        self.assertEqual(self.focused()["text"], "TV")
+        self.keys(Keys.SPACE)
+        self.until("return document.querySelector('.tree-item.selected .tree-text')?.textContent === 'TV'")
+        self.assertEqual(self.js("return document.querySelector('.package-list-container').scrollTop"), 0)
+        self.keys(Keys.TAB, Keys.ENTER)
+        self.until("return document.querySelector('.tree-item.selected .tree-text')?.textContent === "
+                   "'IOT-Headed + Mobile'")
+        self.shot("packages-keyboard")
+
+        # In a short window the first row scrolls out of view while it holds the focus;
+        # another window takes the focus meanwhile. Back in this one, the keyboard goes
+        # on from that row.
+        size = self.d.get_window_size()
+        try:
+            self.d.set_window_size(416, 309)
+            self.until("return innerHeight < 400")
+            self.back_tab()
+            self.back_tab()
+            self.assertEqual(self.focused()["text"], "Korvo")
+            self.js("const l = document.querySelector('.package-list-container'); l.scrollTop = l.scrollHeight")
+            self.until("return document.querySelector('.package-list-container').scrollTop > 0")
+            before = self.d.window_handles
+            self.js("document.querySelector('.header-card').click()")
+            handle = self.new_window(before)
+            self.close_repository_window(handle, focused=True)
+            self.until("return document.hasFocus()", message="window main never had the focus back")
+            self.assertEqual(self.focused(), {"cls": "tree-item-header", "text": "Korvo"})
+            self.keys(Keys.TAB)
+            self.assertEqual(self.focused()["text"], "TV")
+        finally:
+            self.d.set_window_size(size["width"], size["height"])
+            self.until(f"return innerWidth === {size['width']}")
 
     def test_b_update_check_and_install(self):
         self.tab("Installed Packages")
@@ -238,6 +327,28 @@ class Tabs(stowline_case.StowlineCase):
                    "?.textContent === '✓ Installed'")
         self.shot("extension-package-installed")
 
+        # The keyboard reaches a row's expander and its label, in reading order: Enter
+        # unfolds the row, Space folds it again, Enter on the label shows its details.
+        self.js("document.activeElement?.blur()")
+        for _ in range(30):
+            self.keys(Keys.TAB)
+            if "ext-tree-item-chevron" in ((self.focused() or {}).get("cls") or ""):
+                break
+        first = self.js("return document.querySelector('.ext-tree-container .ext-tree-label').textContent")
+        self.assertIn("ext-tree-item-chevron", (self.focused() or {}).get("cls", ""))
+        self.keys(Keys.ENTER)
+        children = "document.querySelector('.ext-tree-container > .ext-tree-item-wrapper:first-child .ext-tree-children')"
+        self.until(f"return !!{children}")
+        self.keys(Keys.SPACE)
+        self.until(f"return !{children}")
+        self.keys(Keys.TAB)
+        self.assertEqual(self.focused()["text"], first)
+        self.keys(Keys.ENTER)
+        name = self.until("return document.querySelector('.extension-sdk-detail-panel .detail-table td:nth-child(2)')"
+                          "?.textContent")
+        self.assertTrue(first.startswith("TV Media Player"), first)
+        self.assertEqual(name, "tv-media-player")
+
     # ---- the repository window ----
 
     def test_f_repository_window_refuses_then_applies_and_main_reloads(self):
@@ -301,6 +412,32 @@ class Tabs(stowline_case.StowlineCase):
                     footer: f ? f.textContent : null };
     """
 
+    def test_f_update_button_stays_readable_during_an_sdk_operation(self):
+        # The repository change of the test before brought an update.
+        self.tab("Installed Packages")
+        self.until("return !!document.querySelector('.update-new-label')", message="no update offered")
+        self.tab("Advanced SDK Installation")
+        self.wait_card("10.0 Korvo", "Install")
+        self.press_card("10.0 Korvo")
+        self.wait_card("10.0 Korvo", "Installing...")
+        self.tab("Installed Packages")
+        self.until("return !!document.querySelector('.update-button')")
+        seen = self.js("""
+          const b = document.querySelector('.update-button');
+          const text = b.querySelector('.update-button-text').getBoundingClientRect();
+          const badge = b.querySelector('.update-new-label')?.getBoundingClientRect();
+          const box = b.getBoundingClientRect();
+          return { disabled: b.disabled, footer: !!document.querySelector('.app-footer'),
+                   textInside: text.left >= box.left && text.right <= box.right,
+                   covered: !!badge && badge.left < text.right && badge.right > text.left };""")
+        self.shot("update-during-sdk-operation")
+        self.assertEqual(seen, {"disabled": True, "footer": True, "textInside": True, "covered": False})
+        self.tab("Advanced SDK Installation")
+        self.wait_card("10.0 Korvo", "Uninstall", timeout=60)
+        self.until("return !document.querySelector('.app-footer')")
+        self.tab("Installed Packages")
+        self.until("return !!document.querySelector('.update-new-label')", message="the badge did not come back")
+
     def test_g_leaving_and_entering_the_tab_mid_update_keeps_it_running(self):
         # The repository change of the test before brought an update.
         self.tab("Installed Packages")
@@ -321,11 +458,11 @@ class Tabs(stowline_case.StowlineCase):
         # The update locked the version cards too.
         self.assertTrue(card["disabled"], card)
         self.assertIn("disabled", card["cls"])
-        # The one update ends: its popup shows on the tab now shown, then the footer goes.
-        self.until("return document.querySelector('.popup-body')?.textContent === "
-                   "'The Korvo SDK has been successfully updated'", timeout=60)
-        self.click(".popup-button.ok", "OK")
-        self.until("return !document.querySelector('.app-footer')", timeout=10)
+        # The one update ends and the footer goes; its popup went with the tab that
+        # started it, so the tab now shown opens none.
+        self.until("return !document.querySelector('.app-footer')", timeout=60)
+        self.assertIsNone(self.js("return document.querySelector('.popup-body')?.textContent ?? null"))
+        self.until("return !document.querySelector('.update-button').disabled")
         self.assertIsNone(self.js("return document.querySelector('.popup-body')?.textContent ?? null"))
 
     def test_h_a_double_click_on_repository_opens_one_window(self):
@@ -346,12 +483,95 @@ class Tabs(stowline_case.StowlineCase):
                 self.assertEqual(set(self.d.window_handles) - set(before), {handle})
                 self.assertTrue(self.js("return !!document.querySelector('.repo-window-overlay')"), "main undimmed")
                 self.shot(f"repository-double-click-{name}")
-                self.d.switch_to.window(handle)
-                self.until("return document.readyState === 'complete'")
-                session.close_current_window(self.d)
-                self.until_closed(handle)
-                self.d.switch_to.window(self.main)
-                self.until("return !document.querySelector('.repo-window-overlay')")
+                self.close_repository_window(handle)
+
+    # ---- long texts and a shorter page ----
+
+    LONG_NAME = ("LongExtensionName" * 15)[:240]  # no blank
+    LONG_URL = "https://samples.korvo.example/" + "nested-folder/" * 20
+
+    def assert_seen(self, selector, count=None):
+        """Every element of `selector` (at least one; `count` when given) lies in view."""
+        n = self.js("return document.querySelectorAll(arguments[0]).length", selector)
+        self.assertGreater(n, 0, selector)
+        if count is not None:
+            self.assertEqual(n, count, selector)
+        for i in range(n):
+            seen = self.seen(selector, i)
+            self.assertTrue(seen["inside"], f"{selector} #{i} out of view: {seen}")
+
+    def test_i_long_names_and_urls_keep_every_action_in_view(self):
+        self.assertEqual(len(self.LONG_NAME), 240)
+        self.tab("Extension SDK")
+        self.until("return document.querySelectorAll('.repositories-table tbody tr').length === 4")
+        self.click(".tab-add-button", "Add Extension")
+        self.type("input[placeholder='Enter extension name']", self.LONG_NAME)
+        self.type("input[placeholder='Enter URL or browse for .zip file']", self.LONG_URL)
+        self.click(".dialog-actions .btn-primary", "Add")
+        self.until("return !document.querySelector('.extension-sdk-dialog')")
+        self.until("return document.querySelectorAll('.repositories-table tbody tr').length === 5")
+        self.js("[...document.querySelectorAll('.repositories-table tbody tr')].at(-1)"
+                ".querySelector('.col-name').click()")
+        self.until("return !!document.querySelector('.details-table')")
+        self.js("document.querySelectorAll('.extension-sdk-toast-close').forEach((b) => b.click())")
+        self.shot("extension-long-name")
+        table = self.js("""const t = document.querySelector('.repositories-table');
+                           return [t.scrollWidth, t.parentElement.clientWidth]""")
+        self.assertLessEqual(table[0], table[1], "the table is wider than its area")
+        self.assert_seen(".repositories-table th")
+        self.assert_seen(".repositories-table .btn-action", 10)
+        self.assert_seen(".details-table th", 4)
+        self.assert_seen(".details-table td", 4)
+        row = self.js("""const r = [...document.querySelectorAll('.repositories-table tbody tr')].at(-1);
+                         return [r.querySelector('.col-name').title, r.querySelector('.url-cell').title]""")
+        self.assertEqual(row, [self.LONG_NAME, self.LONG_URL])
+
+        # Its package, in the tree and in the details panel.
+        self.click(".tab-button", "Packages")
+        label = self.LONG_NAME + " Tools"
+        self.until(lambda d: self.row_action(label) == "Install", message="no package of the long-named extension")
+        self.js("""[...document.querySelectorAll('.ext-tree-container .ext-tree-label')]
+            .find((e) => e.textContent === arguments[0]).click()""", label)
+        self.until("return !!document.querySelector('.extension-sdk-detail-panel')")
+        self.shot("extension-long-package")
+        self.assert_seen(".ext-tree-container .ext-tree-action button")
+        self.assert_seen(".extension-sdk-detail-panel-close", 1)
+        panel = self.js("""const p = document.querySelector('.extension-sdk-detail-panel');
+                           return [p.scrollWidth, p.clientWidth]""")
+        self.assertLessEqual(panel[0], panel[1], "the details panel scrolls sideways")
+
+        self.click(".tab-button", "Repositories")
+        self.js("[...document.querySelectorAll('.repositories-table tbody tr')].at(-1)"
+                ".querySelector('button[title=\"Delete\"]').click()")
+        self.until("return document.querySelectorAll('.repositories-table tbody tr').length === 4")
+
+    def test_j_version_cards_keep_three_columns_with_the_logs_open(self):
+        self.tab("Advanced SDK Installation")
+        self.wait_card("8.0 Korvo", "Install")
+        self.s.tell("fail POST /api/v1/sdk-install 500")
+        try:
+            self.press_card("8.0 Korvo")
+            self.until(lambda d: "error" in (self.card("8.0 Korvo") or {}).get("cls", "").split(), timeout=60,
+                       message="the install did not fail")
+            self.click(".footer-progress.error", "Show Logs")
+            self.until("return document.querySelector('.app-footer')?.getBoundingClientRect().height === 140")
+            self.shot("sdk-logs-open")
+            page = self.js("""
+              const a = document.querySelector('.advancedSdk');
+              const tops = [...a.querySelectorAll('.sdk-container-card')].map((c) => c.offsetTop);
+              return { scrolls: a.scrollHeight > a.clientHeight, firstRow: tops.filter((t) => t === tops[0]).length,
+                       right: Math.max(...[...a.querySelectorAll('.sdk-container-card')]
+                                           .map((c) => c.getBoundingClientRect().right)),
+                       edge: a.getBoundingClientRect().left + a.clientWidth };""")
+            self.assertTrue(page["scrolls"], page)
+            self.assertEqual(page["firstRow"], 3, page)
+            self.assertLessEqual(page["right"], page["edge"], page)
+        finally:
+            self.s.tell("clear")
+        # Installed after all, the card leaves the failure and the footer goes.
+        self.press_card("8.0 Korvo")
+        self.wait_card("8.0 Korvo", "Uninstall", timeout=60)
+        self.until("return !document.querySelector('.app-footer')")
 
 
 if __name__ == "__main__":

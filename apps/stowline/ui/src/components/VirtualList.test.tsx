@@ -87,3 +87,15 @@ test('a row that grows moves the rows after it in the same commit', () => {
   rerender(<List count={50} open={0} />);
   expect(top(1)).toBe(`translateY(${3 * ROW}px)`);
 });
+
+test('the focused row stays drawn while the window has lost the focus, and takes the keyboard back after', async () => {
+  const { container, getByText } = render(<List count={2000} />);
+  const button = getByText('Row 2') as HTMLButtonElement;
+  act(() => button.focus());
+  // Another window takes the focus: the element keeps the document's focus, the blur names no target.
+  act(() => void fireEvent.focusOut(button, { relatedTarget: null }));
+  await scrollTo(container, 1000 * ROW);
+  expect(drawn(container)).toEqual(expect.arrayContaining(['Row 1', 'Row 2', 'Row 3', 'Row 1000']));
+  expect(button.isConnected).toBe(true);
+  expect(document.activeElement).toBe(button);
+});

@@ -115,7 +115,12 @@ export function VirtualList({ count, rowKey, estimateSize, gap = 0, className, r
         setFocusedKey(index === null || index >= count ? null : rowKey(index));
       }}
       onBlur={(event) => {
-        if (!listRef.current?.contains(event.relatedTarget as Node | null)) setFocusedKey(null);
+        const list = listRef.current;
+        if (list?.contains(event.relatedTarget as Node | null)) return;
+        // The window lost the focus (another window took it): the row keeps the
+        // document's focus and gets it back when the window does, so it stays drawn.
+        if (event.relatedTarget === null && list?.contains(document.activeElement)) return;
+        setFocusedKey(null);
       }}
     >
       {rows.map((row) => (

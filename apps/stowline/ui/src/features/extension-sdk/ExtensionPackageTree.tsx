@@ -1,4 +1,4 @@
-import { memo } from 'react';
+import { memo, type KeyboardEvent } from 'react';
 import { VirtualList, sameSlot, type RowSlot } from '../../components/VirtualList';
 import { nodeLabel, type ExtensionTreeNode } from './extensionTree';
 
@@ -74,12 +74,12 @@ const TopLevelRow = memo(function TopLevelRow({
         {node.isCategory && (
           <span
             className={`ext-tree-item-chevron codicon ${expanded ? 'codicon-chevron-down' : 'codicon-chevron-right'}`}
-            role="button"
+            {...pressable(() => onToggle(node.id))}
             aria-label={expanded ? 'Collapse' : 'Expand'}
-            onClick={() => onToggle(node.id)}
+            aria-expanded={expanded}
           />
         )}
-        <span className="ext-tree-label" onClick={() => onDetails(node)}>
+        <span className="ext-tree-label" title={node.name} {...pressable(() => onDetails(node))}>
           {nodeLabel(node)}
         </span>
         <span className="ext-tree-action">
@@ -105,7 +105,7 @@ const TopLevelRow = memo(function TopLevelRow({
             const childBusy = installing.has(child.package.packageName);
             return (
               <div key={child.id} className={`ext-tree-item ${child.isCategory ? 'category' : 'package'}`}>
-                <span className="ext-tree-label" title={child.name} onClick={() => onDetails(child)}>
+                <span className="ext-tree-label" title={child.name} {...pressable(() => onDetails(child))}>
                   {child.name}
                 </span>
                 <span className="ext-tree-action">
@@ -127,6 +127,21 @@ const TopLevelRow = memo(function TopLevelRow({
     </div>
   );
 }, sameRow);
+
+// What makes a text of a row a button: the pointer clicks it, the keyboard reaches
+// it in reading order and presses it with Enter or Space.
+function pressable(onPress: () => void) {
+  return {
+    role: 'button',
+    tabIndex: 0,
+    onClick: onPress,
+    onKeyDown: (event: KeyboardEvent) => {
+      if (event.key !== 'Enter' && event.key !== ' ') return;
+      event.preventDefault();
+      onPress();
+    },
+  } as const;
+}
 
 function sameRow(a: RowProps, b: RowProps): boolean {
   return (

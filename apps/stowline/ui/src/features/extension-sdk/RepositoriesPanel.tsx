@@ -52,7 +52,9 @@ export function RepositoriesPanel({ extensions, selectedId, busy, onSelect, onTo
                       )}
                     </button>
                   </td>
-                  <td className="col-name">{ext.name}</td>
+                  <td className="col-name" title={ext.name}>
+                    {ext.name}
+                  </td>
                   <td className="col-url url-cell" title={ext.repository}>
                     {repositoryCellText(ext)}
                   </td>

@@ -1,11 +1,11 @@
-import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
+import { useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 import type { StowlineDataProvider } from '../../lib/StowlineDataProvider';
 import type { StowlineData } from '../../lib/types';
 import { dragRegion } from '../../lib/host';
 import { countCategories } from './packageTree';
 import { Popup } from '../../components/Popup';
 import { TreeView } from './TreeView';
-import { UpdateRun } from './updateRun';
+import { UpdateRun, type UpdateReport } from './updateRun';
 import './installedPackages.css';
 
 export interface InstalledPackagesViewProps {
@@ -32,12 +32,22 @@ export function InstalledPackagesView({
 }: InstalledPackagesViewProps) {
   const [ownUpdate] = useState(() => (windowUpdate ? null : new UpdateRun(dataProvider, setStowlineData)));
   const update = windowUpdate ?? ownUpdate!;
-  const { available: updateAvailable, busy, installing, successOpen, installError, banner } = useSyncExternalStore(
-    update.subscribe,
-    update.getSnapshot,
-  );
+  const { available: updateAvailable, busy, installing } = useSyncExternalStore(update.subscribe, update.getSnapshot);
   const [checking, setChecking] = useState(false);
   const [loading, setLoading] = useState(true);
+  // What this tab tells of an update it started: it goes with the tab (a tab
+  // that is gone sets nothing), while the update runs on to its end.
+  const [successOpen, setSuccessOpen] = useState(false);
+  const [installError, setInstallError] = useState<string | null>(null);
+  const [banner, setBanner] = useState<string | null>(null);
+  const report = useMemo<UpdateReport>(
+    () => ({ installed: () => setSuccessOpen(true), installFailed: setInstallError, checkFailed: setBanner }),
+    [],
+  );
+  const press = () => {
+    if (updateAvailable) setInstallError(null);
+    void update.press(report);
+  };
   const onUpdateInProgressRef = useRef(onUpdateInProgress);
   onUpdateInProgressRef.current = onUpdateInProgress;
 
@@ -89,7 +99,10 @@ export function InstalledPackagesView({
     );
   }
 
-  const badge = updateAvailable && !checking && !busy;
+  // The badge sits at the right end of the wide ("enabled") button; the narrow
+  // one has no room beside "Update", so it shows no badge.
+  const wide = updateAvailable && !busy && !sdkOperationRunning;
+  const badge = wide && !checking;
   return (
     <div className="stowline installed-packages">
       <Popup
@@ -98,7 +111,7 @@ export function InstalledPackagesView({
         width={300}
         height={128}
         customClass="repo-config"
-        onOk={update.dismissSuccess}
+        onOk={() => setSuccessOpen(false)}
       >
         The Korvo SDK has been successfully updated
       </Popup>
@@ -108,7 +121,7 @@ export function InstalledPackagesView({
         width={300}
         height={150}
         customClass="repo-config"
-        onOk={update.dismissError}
+        onOk={() => setInstallError(null)}
       >
         <p className="popup-text">{`Error: ${installError ?? ''}`}</p>
       </Popup>
@@ -118,7 +131,7 @@ export function InstalledPackagesView({
             <span className="error-icon-enhanced">⚠️</span>
             <span className="error-text-enhanced">{`Error: ${banner}`}</span>
           </div>
-          <button type="button" className="error-dismiss-enhanced" onClick={update.dismissBanner}>
+          <button type="button" className="error-dismiss-enhanced" onClick={() => setBanner(null)}>
             ×
           </button>
         </div>
@@ -139,9 +152,9 @@ export function InstalledPackagesView({
           <div className="pkg-update-button">
             <button
               type="button"
-              className={updateAvailable && !busy && !sdkOperationRunning ? 'update-button enabled' : 'update-button disabled'}
+              className={wide ? 'update-button enabled' : 'update-button disabled'}
               disabled={checking || busy || sdkOperationRunning}
-              onClick={() => void update.press()}
+              onClick={press}
             >
               <img className="update-button-icon" src="/Update.svg" alt="Update" />
               <span className="update-button-text">Update</span>

@@ -1,6 +1,6 @@
 import { memo, useCallback, useMemo, useState } from 'react';
 import { VirtualList, sameSlot, type RowSlot } from '../../components/VirtualList';
-import { buildPackageTree, visibleRows, type PackageRowLike, type TreeRow } from './packageTree';
+import { buildPackageTree, visibleRows, type PackageRowLike, type PackageTreeNode } from './packageTree';
 
 export interface TreeViewProps {
   data: readonly PackageRowLike[];
@@ -41,17 +41,17 @@ export function TreeView({ data }: TreeViewProps) {
     <VirtualList
       className="tree-view"
       count={rows.length}
-      rowKey={(i) => rows[i]!.node.id}
+      rowKey={(i) => rows[i]!.id}
       estimateSize={() => ROW_HEIGHT}
       gap={ROW_GAP}
       renderRow={(i, slot) => {
-        const row = rows[i]!;
+        const node = rows[i]!;
         return (
           <TreeRowView
-            row={row}
+            node={node}
             slot={slot}
-            expanded={expanded.has(row.node.id)}
-            selected={selected === row.node.id}
+            expanded={expanded.has(node.id)}
+            selected={selected === node.id}
             onToggle={toggle}
             onSelect={setSelected}
           />
@@ -62,7 +62,7 @@ export function TreeView({ data }: TreeViewProps) {
 }
 
 interface TreeRowViewProps {
-  row: TreeRow;
+  node: PackageTreeNode;
   slot: RowSlot;
   expanded: boolean;
   selected: boolean;
@@ -72,15 +72,27 @@ interface TreeRowViewProps {
 
 // A category row, or a package row in its category's indented block.
 const TreeRowView = memo(
-  function TreeRowView({ row, slot, expanded, selected, onToggle, onSelect }: TreeRowViewProps) {
-    const { node } = row;
-    if (row.type === 'category') {
+  function TreeRowView({ node, slot, expanded, selected, onToggle, onSelect }: TreeRowViewProps) {
+    if (node.type === 'category') {
       return (
         <div {...slot} className={selected ? 'tree-item selected' : 'tree-item'}>
-          <div className="tree-item-header" onClick={() => onToggle(node.id)}>
+          <div
+            className="tree-item-header"
+            role="button"
+            tabIndex={0}
+            aria-expanded={expanded}
+            onClick={() => onToggle(node.id)}
+            onKeyDown={(event) => {
+              if (event.key !== 'Enter' && event.key !== ' ') return;
+              event.preventDefault();
+              onToggle(node.id);
+            }}
+          >
             <img className="arrow-icon" src={expanded ? '/More_Down2.svg' : '/More_upper.svg'} alt="Toggle" />
             <img className="folder-icon" src="/Folder.svg" alt="Folder" />
-            <span className="tree-text">{node.name}</span>
+            <span className="tree-text" title={node.name}>
+              {node.name}
+            </span>
           </div>
         </div>
       );
@@ -90,14 +102,16 @@ const TreeRowView = memo(
         <div className={selected ? 'sub-tree-item selected' : 'sub-tree-item'}>
           <div className="sub-tree-item-header" onClick={() => onSelect(node.id)}>
             <img className="folder-icon" src="/Sub Folder.svg" alt="Sub Folder" />
-            <span className="sub-tree-text">{node.name}</span>
+            <span className="sub-tree-text" title={node.name}>
+              {node.name}
+            </span>
           </div>
         </div>
       </div>
     );
   },
   (a, b) =>
-    a.row.node === b.row.node &&
+    a.node === b.node &&
     a.expanded === b.expanded &&
     a.selected === b.selected &&
     sameSlot(a.slot, b.slot) &&

@@ -33,5 +33,5 @@ test.each([
   { expanded: ['category-B', 'category-gone'], shown: ['category-A', 'category-B', 'package-b1'] },
 ])('rows shown with $expanded expanded', ({ expanded, shown }) => {
   const tree = buildPackageTree([row('a1', 'A'), row('b1', 'B'), row('a2', 'A')]);
-  expect(visibleRows(tree, new Set(expanded)).map((r) => r.node.id)).toEqual(shown);
+  expect(visibleRows(tree, new Set(expanded)).map((r) => r.id)).toEqual(shown);
 });

@@ -38,21 +38,18 @@ export function countCategories(rows: readonly PackageRowLike[]): number {
   return new Set(rows.map((r) => r.category)).size;
 }
 
-export type TreeRow<Row extends PackageRowLike = PackageRowLike> =
-  | { type: 'category'; node: CategoryNode<Row> }
-  | { type: 'package'; node: PackageNode<Row> };
+/** A node of the installed tree: a category, or a package in its category. */
+export type PackageTreeNode<Row extends PackageRowLike = PackageRowLike> = CategoryNode<Row> | PackageNode<Row>;
 
-// The rows the tree shows, top to bottom: each category, then its packages while it is expanded.
+// The nodes the tree shows, top to bottom: each category, then its packages while it is expanded.
 export function visibleRows<Row extends PackageRowLike>(
   tree: readonly CategoryNode<Row>[],
   expanded: ReadonlySet<string>,
-): TreeRow<Row>[] {
-  const rows: TreeRow<Row>[] = [];
+): PackageTreeNode<Row>[] {
+  const rows: PackageTreeNode<Row>[] = [];
   for (const category of tree) {
-    rows.push({ type: 'category', node: category });
-    if (expanded.has(category.id)) {
-      for (const node of category.children) rows.push({ type: 'package', node });
-    }
+    rows.push(category);
+    if (expanded.has(category.id)) rows.push(...category.children);
   }
   return rows;
 }

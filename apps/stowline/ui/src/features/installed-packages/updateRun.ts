@@ -1,7 +1,9 @@
 // The SDK update that the "Update" button checks for and installs. It belongs
 // to the window, not to the tab: the tab is made anew at every switch, and an
 // update that runs while the user looks at another tab must still keep its
-// button locked and its footer up until its own end.
+// button locked and its footer up until its own end. What the user is told of
+// its outcome (the popups, the banner) belongs to the tab that started it and
+// goes with that tab.
 import type { StowlineDataProvider } from '../../lib/StowlineDataProvider';
 import type { StowlineData } from '../../lib/types';
 
@@ -15,11 +17,16 @@ export interface UpdateRunState {
   busy: boolean;
   /** An update install runs, or ended less than 2 s ago (the footer follows it). */
   installing: boolean;
-  successOpen: boolean;
-  /** Text of the last failed install; while set, its popup is open. */
-  installError: string | null;
-  /** Text of the last failed check started by the button. */
-  banner: string | null;
+}
+
+/** How a press ended, told to the tab that pressed, as soon as it is known. */
+export interface UpdateReport {
+  /** The install succeeded (before the data is reloaded). */
+  installed(): void;
+  /** The install failed, with the text to show. */
+  installFailed(message: string): void;
+  /** The check failed, with the text to show. */
+  checkFailed(message: string): void;
 }
 
 type Provider = Pick<StowlineDataProvider, 'checkForUpdate' | 'installUpdate' | 'getStowlineData'>;
@@ -29,9 +36,6 @@ export class UpdateRun {
     available: false,
     busy: false,
     installing: false,
-    successOpen: false,
-    installError: null,
-    banner: null,
   };
   private readonly listeners = new Set<() => void>();
 
@@ -57,31 +61,28 @@ export class UpdateRun {
     if (available !== this.state.available) this.set({ available });
   }
 
-  dismissSuccess = (): void => this.set({ successOpen: false });
-  dismissError = (): void => this.set({ installError: null });
-  dismissBanner = (): void => this.set({ banner: null });
-
   /** The button's action: install when an update is known, else check. Ignored while busy. */
-  press(): Promise<void> {
+  press(report?: UpdateReport): Promise<void> {
     if (this.state.busy) return Promise.resolve();
-    return this.state.available ? this.install() : this.check();
+    return this.state.available ? this.install(report) : this.check(report);
   }
 
-  private async check(): Promise<void> {
+  private async check(report?: UpdateReport): Promise<void> {
     this.set({ busy: true });
     try {
       this.setAvailable(await this.provider.checkForUpdate());
     } catch (error) {
-      this.set({ banner: error instanceof Error ? error.message : 'Failed to check for updates' });
+      report?.checkFailed(error instanceof Error ? error.message : 'Failed to check for updates');
     }
     setTimeout(() => this.set({ busy: false }), BUSY_AFTER_MS);
   }
 
-  private async install(): Promise<void> {
-    this.set({ busy: true, installing: true, installError: null });
+  private async install(report?: UpdateReport): Promise<void> {
+    this.set({ busy: true, installing: true });
     try {
       await this.provider.installUpdate();
-      this.set({ available: false, successOpen: true });
+      this.set({ available: false });
+      report?.installed();
       this.setStowlineData(await this.provider.getStowlineData());
       try {
         this.setAvailable(await this.provider.checkForUpdate());
@@ -90,7 +91,7 @@ export class UpdateRun {
         this.setAvailable(false);
       }
     } catch (error) {
-      this.set({ installError: error instanceof Error ? error.message : 'Failed to install updates' });
+      report?.installFailed(error instanceof Error ? error.message : 'Failed to install updates');
     }
     setTimeout(() => this.set({ busy: false, installing: false }), BUSY_AFTER_MS);
   }

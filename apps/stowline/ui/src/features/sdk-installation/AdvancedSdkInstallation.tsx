@@ -226,7 +226,9 @@ function VersionCard({ card, state, underWay, locked, onClick }: VersionCardProp
   const buttonClass = state === 'install' ? 'sdk-install-button' : `sdk-install-button ${state}`;
   return (
     <div className={classes.join(' ')}>
-      <span className="sdk-card-text">{card.label}</span>
+      <span className="sdk-card-text" title={card.label}>
+        {card.label}
+      </span>
       {state === 'error' && <span className="sdk-error-label">Error</span>}
       <button type="button" className={buttonClass} disabled={locked} onClick={() => onClick(state)}>
         {state === 'installing' ? (
