@@ -49,7 +49,10 @@ function Window({ modal }: { modal: ReactNode }) {
 const tab = (shiftKey = false) => fireEvent.keyDown(document.activeElement ?? document.body, { key: 'Tab', shiftKey });
 const inert = (el: Element) => el.closest('[inert]') !== null;
 
-test.each(MODALS)('%s holds the keyboard and the pointer', (_, modal, first) => {
+// The focus goes back once the commit that closed a dialog is over.
+const settled = () => act(async () => {});
+
+test.each(MODALS)('%s holds the keyboard and the pointer', async (_, modal, first) => {
   const behind = document.createElement('button');
   document.body.append(behind);
   behind.focus();
@@ -81,6 +84,7 @@ test.each(MODALS)('%s holds the keyboard and the pointer', (_, modal, first) => 
 
   unmount();
   expect(inert(behind)).toBe(false);
+  await settled();
   expect(document.activeElement).toBe(behind);
   behind.remove();
 });
@@ -108,7 +112,7 @@ test('what appears behind an open dialog is inert too, and all of it takes input
   expect(document.querySelector('[inert]')).toBeNull();
 });
 
-test('stacked dialogs: the newest holds the keyboard; closing it gives the keyboard back to the one below', () => {
+test('stacked dialogs: the newest holds the keyboard; closing it gives the keyboard back to the one below', async () => {
   function Page({ second }: { second: boolean }) {
     return (
       <div>
@@ -134,5 +138,6 @@ test('stacked dialogs: the newest holds the keyboard; closing it gives the keybo
   rerender(<Page second={false} />);
   expect(inert(firstOk)).toBe(false);
   expect(inert(screen.getByText('Behind'))).toBe(true);
+  await settled();
   expect(document.activeElement).toBe(firstOk);
 });

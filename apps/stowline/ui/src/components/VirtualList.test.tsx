@@ -1,5 +1,7 @@
 import { act, cleanup, fireEvent, render } from '@testing-library/react';
 import { afterEach, beforeEach, expect, test, vi } from 'vitest';
+import { useRef } from 'react';
+import { useModalLayer } from './modalLayer';
 import { VirtualList } from './VirtualList';
 
 // A laid-out page for the list: the scroller shows 200 px, every row is 20 px high.
@@ -97,5 +99,30 @@ test('the focused row stays drawn while the window has lost the focus, and takes
   await scrollTo(container, 1000 * ROW);
   expect(drawn(container)).toEqual(expect.arrayContaining(['Row 1', 'Row 2', 'Row 3', 'Row 1000']));
   expect(button.isConnected).toBe(true);
+  expect(document.activeElement).toBe(button);
+});
+
+function ListUnderLayer({ layerOpen }: { layerOpen: boolean }) {
+  const layer = useRef<HTMLDivElement>(null);
+  useModalLayer(layer, layerOpen);
+  return (
+    <>
+      <List count={2000} />
+      <div ref={layer} className="layer" />
+    </>
+  );
+}
+
+test('a row made inert by a modal layer stays drawn, and has the focus back when the layer closes', async () => {
+  const { container, getByText, rerender } = render(<ListUnderLayer layerOpen={false} />);
+  const button = getByText('Row 2') as HTMLButtonElement;
+  act(() => button.focus());
+  rerender(<ListUnderLayer layerOpen />);
+  expect(container.querySelector('.scroller')!.hasAttribute('inert')).toBe(true);
+  // The engine takes the focus from an element that turns inert; the blur names no target.
+  act(() => button.blur());
+  await scrollTo(container, 1000 * ROW);
+  expect(button.isConnected).toBe(true);
+  await act(async () => rerender(<ListUnderLayer layerOpen={false} />));
   expect(document.activeElement).toBe(button);
 });

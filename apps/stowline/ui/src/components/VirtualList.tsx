@@ -119,7 +119,10 @@ export function VirtualList({ count, rowKey, estimateSize, gap = 0, className, r
         if (list?.contains(event.relatedTarget as Node | null)) return;
         // The window lost the focus (another window took it): the row keeps the
         // document's focus and gets it back when the window does, so it stays drawn.
-        if (event.relatedTarget === null && list?.contains(document.activeElement)) return;
+        // So does a row that a modal layer made inert: the layer gives the focus
+        // back to it when it closes.
+        if (event.relatedTarget === null && (list?.contains(document.activeElement) || list?.closest('[inert]')))
+          return;
         setFocusedKey(null);
       }}
     >

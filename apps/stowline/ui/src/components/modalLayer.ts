@@ -109,9 +109,15 @@ function open(element: HTMLElement, dialog: HTMLElement | null): () => void {
     if (layers.length === 0) document.removeEventListener('keydown', onKeyDown, true);
     if (!wasTop) return;
     const below = layers.at(-1);
-    if (below?.dialog) focusInto(below);
-    else if (!below && layer.returnFocus instanceof HTMLElement && layer.returnFocus.isConnected)
-      layer.returnFocus.focus({ preventScroll: true });
+    // The focus moves once the render that closed the layer has been committed:
+    // React puts the focus back where it was before the commit, after the
+    // cleanups that run inside it. A layer opened or closed meanwhile decides.
+    queueMicrotask(() => {
+      if (layers.at(-1) !== below) return;
+      if (below?.dialog) focusInto(below);
+      else if (!below && layer.returnFocus instanceof HTMLElement && layer.returnFocus.isConnected)
+        layer.returnFocus.focus({ preventScroll: true });
+    });
   };
 }
 
