@@ -5,7 +5,7 @@ import { addDistributionKeyToProfile } from '../../lib/certificateStore';
 import { keyFileFailure, WRONG_PASSWORD_TEXT, type KeyFileFailure } from '../../lib/passwordErrors';
 
 // Without a height: 32 px, or 28 px while the password is marked wrong.
-const field = 'rounded-[4px] border px-2 py-1.5 text-[12px] outline-none';
+const field = 'rounded-[4px] border px-2 py-1.5 text-[12px]';
 
 export function AddDistributionKeyDialog({
   title,
@@ -99,7 +99,7 @@ export function AddDistributionKeyDialog({
             }}
             className={
               !isPasswordCorrectOrEmpty
-                ? `${field} h-7 border-[#F65357] bg-transparent text-[#DFE1E5] focus:outline-none`
+                ? `${field} h-7 border-[#F65357] bg-transparent text-[#DFE1E5]`
                 : `${field} h-8 border-[#505863] bg-[#393E44] text-[#DFE1E5]`
             }
           />

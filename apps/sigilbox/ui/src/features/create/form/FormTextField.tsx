@@ -36,7 +36,7 @@ export function FormTextField({
   const look = viewDisabled
     ? 'border-[#50586380] text-[#989AA0] opacity-50'
     : error
-      ? 'border-[#F65357] text-[#DFE1E5] focus:outline-none'
+      ? 'border-[#F65357] text-[#DFE1E5]'
       : 'border-[#505863] text-[#DFE1E5]';
   return (
     <div className={`flex flex-col ${fillw ? 'w-full' : ''}`}>
