@@ -43,9 +43,10 @@ function BrevaneResultView({ profileName }: { profileName: string }) {
   const status = useStore(creationStatusStore);
   const failure = useStore(creationFailureStore);
   if (status !== CreationStatus.Success) return <FailureLines kind={CertificateKind.Brevane} failure={failure} />;
+  const text = `The Brevane certificate profile "${profileName}" has been created successfully and is now set as the active profile.`;
   return (
-    <span className="text-[12px] text-[#DFE1E5]">
-      {`The Brevane certificate profile "${profileName}" has been created successfully and is now set as the active profile.`}
+    <span title={text} className="line-clamp-6 text-[12px] wrap-anywhere text-[#DFE1E5]">
+      {text}
     </span>
   );
 }
