@@ -24,6 +24,7 @@ import urllib.request
 
 from selenium.common.exceptions import NoSuchWindowException
 from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support import expected_conditions as EC
@@ -36,6 +37,26 @@ OPTS = session.options("app", "service", "driver", "screenshots")
 ROWS = """
 return [...document.querySelectorAll('[data-testid^="row-"]')].map((r) => [
   r.dataset.testid.slice(4), !!r.querySelector('[aria-label="Active profile"]')]);
+"""
+
+
+# What `PageTest.focused` names.
+FOCUSED = """
+const e = document.activeElement;
+if (!e || e === document.body) return null;
+if (e.classList.contains('dialog-popup')) return 'dialog';
+return e.dataset.testid || e.getAttribute('aria-label') || e.textContent.trim();
+"""
+
+ACCENT_RING = ["solid", "rgb(108, 157, 255)"]
+
+# The buttons, key panels and dialogs that reach past the window's edges.
+OUT_OF_VIEW = """
+return [...document.querySelectorAll('button, [data-testid^="panel-"], .dialog-popup')]
+  .filter((e) => e.getClientRects().length > 0)
+  .filter((e) => { const r = e.getBoundingClientRect();
+    return r.left < 0 || r.top < 0 || r.right > innerWidth || r.bottom > innerHeight; })
+  .map((e) => e.getAttribute('aria-label') || e.dataset.testid || e.className);
 """
 
 
@@ -250,6 +271,23 @@ class PageTest(unittest.TestCase):
         field.send_keys(Keys.CONTROL, "a")
         field.send_keys(text)
 
+    def press(self, *keys):
+        """Keys as a keyboard gives them to the focused element."""
+        ActionChains(self.d).send_keys(*keys).perform()
+
+    def focused(self):
+        """The focused element: its test id, else its label, else its text."""
+        return self.js(FOCUSED)
+
+    def focus_ring(self):
+        """The outline the focused element shows: style and colour."""
+        return self.js("const s = getComputedStyle(document.activeElement); return [s.outlineStyle, s.outlineColor]")
+
+    def tab_to(self, expected):
+        """Tab moves the focus on to `expected` (see `focused`)."""
+        self.press(Keys.TAB)
+        self.assertEqual(self.focused(), expected)
+
     def escape(self):
         """Escape dismisses the creation dialog; the wizard stays."""
         ActionChains(self.d).send_keys(Keys.ESCAPE).perform()
@@ -346,6 +384,32 @@ class MainWindow(PageTest):
         self.assertEqual(self.service_profiles()[1], "tv-release")
         self.shot("main-activated")
 
+    def test_b_then_the_keyboard_reaches_rows_and_badges(self):
+        self.wait_rows([["demo-korvo", False], ["tv-release", True]])
+        # From the header's last button Tab walks the table in reading order: a row, its badge, its Delete.
+        self.js("[...document.querySelectorAll('button')].find((b) => b.textContent === 'Issue Report').focus()")
+        self.tab_to("row-demo-korvo")
+        self.assertEqual(self.focus_ring(), ACCENT_RING)
+        self.shot("main-focus-row")
+        # Enter chooses the row (its keys show); the active profile stays.
+        self.press(Keys.ENTER)
+        self.wait_text("Identity : Demo Developer")
+        self.assertEqual(self.js("return document.activeElement.dataset.highlighted"), "true")
+        self.tab_to("badge-demo-korvo")
+        self.assertEqual(self.focus_ring(), ACCENT_RING)
+        self.shot("main-focus-badge")
+        # Space presses the badge: the profile becomes active, and the badge keeps the focus.
+        self.press(Keys.SPACE)
+        self.wait_rows([["demo-korvo", True], ["tv-release", False]])
+        self.assertEqual(self.service_profiles()[1], "demo-korvo")
+        self.assertEqual(self.focused(), "badge-demo-korvo")
+        self.tab_to("Delete demo-korvo")
+        self.tab_to("row-tv-release")
+        self.tab_to("badge-tv-release")
+        self.press(Keys.ENTER)
+        self.wait_rows([["demo-korvo", False], ["tv-release", True]])
+        self.wait_text("Identity : Korvo Platform Distributor")
+
     def test_c_deleting_the_first_of_two_distribution_keys(self):
         self.wait_text("Identity : Korvo Platform Distributor")
         self.click("[aria-label='More actions for the distribution key1']")
@@ -389,6 +453,27 @@ class MainWindow(PageTest):
         self.click("[aria-label='Delete tv-release']")
         self.wait_text('Are you sure you want to delete the certificate profile "tv-release"?')
         self.shot("main-delete-confirm")
+        # The dialog holds the keyboard: its frame has the focus, Tab and Shift+Tab go round its
+        # two buttons, and the page behind takes neither keys nor clicks.
+        self.wait("return document.activeElement.classList.contains('dialog-popup')", "the dialog did not take the focus")
+        self.tab_to("Delete")
+        self.tab_to("Cancel")
+        self.assertEqual(self.focus_ring(), ACCENT_RING)
+        self.shot("main-delete-confirm-focus")
+        self.tab_to("Delete")
+        ActionChains(self.d).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+        self.assertEqual(self.focused(), "Cancel")
+        self.assertTrue(self.js("return document.getElementById('root').inert"))
+        # A click where the header's "Create a new Certificate" is opens no window.
+        x, y = self.js("const r = [...document.querySelectorAll('button')]"
+                       ".find((b) => b.textContent === 'Create a new Certificate').getBoundingClientRect();"
+                       "return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)]")
+        pointer = ActionBuilder(self.d)
+        pointer.pointer_action.move_to_location(x, y).click()
+        pointer.perform()
+        time.sleep(0.5)
+        self.assertEqual(self.d.window_handles, [self.s.main])
+        self.assertEqual(self.focused(), "Cancel")
         self.button("Delete")
         self.wait_rows([["demo-korvo", True]])
         self.assertEqual(self.service_profiles(), (["demo-korvo"], "demo-korvo"))
@@ -445,7 +530,10 @@ class Creation(PageTest):
         self.button("Create")
         self.wait_text('The Brevane certificate profile "brevane new" has been created successfully')
         self.shot("create-brevane-done")
-        self.finish(handle)
+        # The text says the new profile is now active: so it is, though Escape and the title
+        # bar's close end the window instead of OK.
+        self.escape()
+        self.close_creation_window("[aria-label='Close']", handle)
         self.wait_rows([["demo-korvo", False], ["tv-release", False], ["korvo new", False], ["brevane new", True]])
         self.assertEqual(self.service_profiles()[1], "brevane new")
 
@@ -464,6 +552,37 @@ class Creation(PageTest):
         self.finish(handle)
         self.wait_rows([["tv-release", False], ["korvo new", False], ["brevane new", True], ["korvo two", False]])
         self.assertEqual(self.service_profiles()[1], "brevane new")
+
+
+    def test_d_a_long_profile_name_keeps_every_action_in_view(self):
+        # No blank or hyphen: nowhere a line could break by itself.
+        name = "release_" + "_".join(["for_the_korvo_tv_platform"] * 5)
+        names = ["tv-release", "korvo new", "brevane new", "korvo two", name]
+        handle = self.open_creation_window()
+        self.fill_profile_and_author(name, "Korvo")
+        self.button("Create")
+        self.wait_text("The new certificate profile has been successfully created")
+        self.finish(handle)
+        self.wait_rows([[n, n == name] for n in names])
+        self.wait_text("Identity : Demo Author")
+        # Each row's buttons and the key panels stay inside the window at its default size.
+        self.assertEqual(self.js("return [innerWidth, innerHeight]"), [900, 600])
+        self.assertEqual(self.js(OUT_OF_VIEW), [])
+        # The name is cut with an ellipsis and whole in its tooltip; so are the key file's lines.
+        title, cut = self.js(f"const c = document.querySelector('[data-testid=\"row-{name}\"] [title]');"
+                             "return [c.title, c.scrollWidth > c.clientWidth]")
+        self.assertEqual((title, cut), (name, True))
+        location = self.js("return [...document.querySelectorAll('[title^=\"Key file location : \"]')]"
+                           ".map((l) => [l.title, l.getBoundingClientRect().height])")
+        self.assertTrue(any(name in t for t, _ in location) and all(h <= 48 for _, h in location), location)
+        self.shot("main-long-name")
+        self.click(f"[aria-label='Delete {name}']")
+        self.wait_text("Are you sure you want to delete the certificate profile")
+        self.assertEqual(self.js(OUT_OF_VIEW), [])
+        # The question wraps inside the dialog instead of running out of it.
+        self.assertTrue(self.js("const p = document.querySelector('.dialog-popup p'); return p.scrollWidth <= p.clientWidth"))
+        self.shot("main-long-name-delete-confirm")
+        self.button("Cancel")
 
 
 class KeyFileCheck(PageTest):
@@ -601,7 +720,11 @@ class SlowCreation(PageTest):
         opened = self.s.invoke("get_certificate_infos", {"certPath": key, "pass": "Abcd1234"})["ok"]
         self.assertEqual(opened["status"], "success", opened)
         self.finish(handle)
-        self.wait_names(["demo-korvo", "slow one", "slow brevane", "esc first", "esc second", "dup"])
+        # The first run succeeded with "Set the new profile as active" ticked: the refused
+        # second run leaves "dup" active.
+        names = ["demo-korvo", "slow one", "slow brevane", "esc first", "esc second", "dup"]
+        self.wait_rows([[n, n == "dup"] for n in names])
+        self.assertEqual(self.service_profiles()[1], "dup")
 
 
 class ServerDown(PageTest):

@@ -1,9 +1,28 @@
 import { Dialog } from '@base-ui/react/dialog';
-import type { ReactNode } from 'react';
+import { useEffect, useRef, type ReactNode } from 'react';
+
+// How many dialogs are open: the page behind them stays inert until the last one closes.
+let openDialogs = 0;
+
+/** Makes the page (everything under #root; dialogs live outside it) take no input while `open`. */
+function useInertPage(open: boolean): void {
+  useEffect(() => {
+    const page = document.getElementById('root');
+    if (!open || !page) return;
+    openDialogs += 1;
+    page.setAttribute('inert', '');
+    return () => {
+      openDialogs -= 1;
+      if (openDialogs === 0) page.removeAttribute('inert');
+    };
+  }, [open]);
+}
 
 /**
  * The frame of every dialog: modal, Escape cancels, a press outside does
- * nothing, nothing focused on opening, no visible backdrop.
+ * nothing, no visible backdrop. It holds the keyboard: the page behind takes
+ * no pointer or keyboard input while it is open, the frame itself takes the
+ * focus on opening (no control in it is focused), and Tab cycles inside it.
  */
 export function DialogFrame({
   open,
@@ -20,12 +39,16 @@ export function DialogFrame({
   children?: ReactNode;
   footer?: ReactNode;
 }) {
+  const popup = useRef<HTMLDivElement>(null);
+  useInertPage(open);
   return (
     <Dialog.Root open={open} onOpenChange={(o) => onOpenChange(o)} modal disablePointerDismissal>
       <Dialog.Portal>
-        <Dialog.Backdrop className="fixed inset-0 bg-transparent" />
+        {/* A press beside the dialog does nothing, and leaves the focus where it was. */}
+        <Dialog.Backdrop className="fixed inset-0 bg-transparent" onMouseDown={(e) => e.preventDefault()} />
         <Dialog.Popup
-          initialFocus={false}
+          ref={popup}
+          initialFocus={popup}
           className="dialog-popup flex flex-col gap-3 rounded-[8px] bg-[#2B2D30]"
           style={{ width }}
         >

@@ -139,3 +139,76 @@ describe('an answer that is no object is never a success', () => {
     });
   });
 });
+
+describe('a key deletion leaves the right record whatever row is chosen meanwhile', () => {
+  /** Commands whose answers the test gives, in the order they were asked. */
+  function heldHost() {
+    const held: { command: string; profileName: string; answer: (v: unknown) => void }[] = [];
+    const hold = (command: string) => (args: Record<string, unknown>) =>
+      new Promise((resolve) => held.push({ command, profileName: args.profileName as string, answer: resolve }));
+    installFakeHost({
+      get_selected_profile_certificate_infos: hold('infos'),
+      delete_distribution_key_file2: hold('delete'),
+    });
+    const next = async (command: string, profileName: string) => {
+      await vi.waitFor(() => expect(held.some((h) => h.command === command && h.profileName === profileName)).toBe(true));
+      const i = held.findIndex((h) => h.command === command && h.profileName === profileName);
+      return held.splice(i, 1)[0]!.answer;
+    };
+    return next;
+  }
+  const withTwoKeys = (p: CertificateProfile, verifiedBy: string) => {
+    p.authorKey = { ...p.authorKey, verifiedBy };
+    p.distributorKey = { ...p.distributorKey, verifiedBy: 'CA' };
+    p.distributorKey2 = { ...p.distributorKey, id: `distributor2-${p.id}`, verifiedBy: 'CA 2' };
+  };
+  const twoKeyInfos = success({
+    authorCertInfo: { commonName: 'author' },
+    distributorCertInfo: { issuer: 'CA' },
+    distributorKey2CertInfo: { issuer: 'CA 2' },
+  });
+  const oneKeyInfos = success({ authorCertInfo: { commonName: 'author' }, distributorCertInfo: { issuer: 'CA' } });
+
+  test('another row chosen while the deletion runs keeps its veil until its own details are in', async () => {
+    const next = heldHost();
+    listed(['a', 'b']);
+    withTwoKeys(byId('profile-1')!, 'Author CA');
+    const deletion = deleteDistributionKey('profile-1', 'key2');
+    const answerDelete = await next('delete', 'a');
+    const click = loadProfileDetails('profile-2');
+    answerDelete(success());
+    await deletion;
+    expect(byId('profile-1')?.distributorKey2).toBeUndefined();
+    expect(isDetailsLoadingStore.get()).toBe(true);
+    (await next('infos', 'b'))(success({ authorCertInfo: { issuer: 'CA of b' } }));
+    await click;
+    expect(isDetailsLoadingStore.get()).toBe(false);
+    expect(byId('profile-2')?.authorKey.verifiedBy).toBe('CA of b');
+    expect(byId('profile-1')?.distributorKey2).toBeUndefined();
+  });
+
+  test.each([
+    ['the older answer comes last', ['reload', 'older']],
+    ['the older answer comes first', ['older', 'reload']],
+  ])('%s: an answer asked for before the deletion never brings the key back', async (_, order) => {
+    const next = heldHost();
+    listed(['a', 'b']);
+    // Without an issuer the author key counts as not loaded: every choice of the row asks the service.
+    withTwoKeys(byId('profile-1')!, NOT_AVAILABLE);
+    const earlier = loadProfileDetails('profile-1');
+    const answerOlder = await next('infos', 'a');
+    const deletion = deleteDistributionKey('profile-1', 'key2');
+    (await next('delete', 'a'))(success());
+    const click = loadProfileDetails('profile-2');
+    const answerReload = await next('infos', 'a');
+    for (const which of order) (which === 'older' ? answerOlder : answerReload)(which === 'older' ? twoKeyInfos : oneKeyInfos);
+    await Promise.all([earlier, deletion]);
+    (await next('infos', 'b'))(success({ authorCertInfo: { issuer: 'CA of b' } }));
+    await click;
+    expect(byId('profile-1')?.distributorKey2).toBeUndefined();
+    expect(byId('profile-1')?.distributorKey.verifiedBy).toBe('CA');
+    expect(byId('profile-2')?.authorKey.verifiedBy).toBe('CA of b');
+    expect(isDetailsLoadingStore.get()).toBe(false);
+    expect(errorMessageStore.get()).toBeNull();
+  });
+});

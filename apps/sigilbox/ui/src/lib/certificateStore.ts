@@ -90,31 +90,59 @@ export async function deleteProfileById(id: string): Promise<void> {
   }
 }
 
-// Numbers the details loads: only the latest one answers for the panels, so a
-// slower load of a row clicked earlier neither lowers the flag nor shows its result.
+// Numbers the details loads of the rows the user chose: only the latest one
+// answers for the panels (their veil and the error view), so a slower load of a
+// row clicked earlier neither lowers the veil nor replaces the later row.
 let detailsLoads = 0;
 
-export async function loadProfileDetails(id: string | undefined): Promise<void> {
-  if (id === undefined) return;
-  const mine = ++detailsLoads;
-  const latest = () => mine === detailsLoads;
-  isDetailsLoadingStore.set(true);
+// Counts the changes of each profile's keys that this window made (a key added
+// or deleted). A details answer asked for before such a change describes the
+// keys as they were and is dropped, so an older answer never undoes a newer change.
+const keyChanges = new Map<string, number>();
+
+function keyChangesOf(id: string): number {
+  return keyChanges.get(id) ?? 0;
+}
+
+/** Publishes the list again after the keys of profile `id` changed (in place, by the service). */
+function keysChanged(id: string): void {
+  keyChanges.set(id, keyChangesOf(id) + 1);
+  republish();
+}
+
+/**
+ * Loads the details of profile `id` and puts them in its record, whichever row
+ * the user chose meanwhile, unless its keys changed since they were asked for.
+ * `shown` tells whether the panels still wait for this load: only then does it
+ * lower their veil or put a failure into the error view.
+ */
+async function fetchDetails(id: string, shown: () => boolean): Promise<void> {
   try {
     const profile = findProfile(id);
     if (!profile) {
       console.error(`Invalid profile id: ${id}`);
       return;
     }
-    const loaded = await certificateService.getCertificateDetails(profile);
+    const asked = keyChangesOf(id);
+    // Filled on a copy: the listed record changes only if the answer is still current.
+    const loaded = await certificateService.getCertificateDetails({ ...profile });
+    if (keyChangesOf(id) !== asked || !findProfile(id)) return;
     // A new list object, so that every screen reading the list sees the details.
-    if (latest()) publish(profileListStore.get().map((p) => (p.id === id ? loaded : p)));
+    publish(profileListStore.get().map((p) => (p.id === id ? loaded : p)));
   } catch (error) {
     console.error('Failed to get certificate details:', error);
-    if (latest()) errorMessageStore.set(toDisplayError(error, 'Failed to get certificate details'));
+    if (shown()) errorMessageStore.set(toDisplayError(error, 'Failed to get certificate details'));
     throw error;
   } finally {
-    if (latest()) isDetailsLoadingStore.set(false);
+    if (shown()) isDetailsLoadingStore.set(false);
   }
+}
+
+export async function loadProfileDetails(id: string | undefined): Promise<void> {
+  if (id === undefined) return;
+  const mine = ++detailsLoads;
+  isDetailsLoadingStore.set(true);
+  await fetchDetails(id, () => mine === detailsLoads);
 }
 
 export async function markProfileActive(id: string | undefined): Promise<void> {
@@ -145,7 +173,7 @@ export async function addDistributionKeyToProfile(id: string, path: string, pass
     if (key) {
       const profile = findProfile(id);
       if (profile) profile.distributorKey2 = key;
-      republish();
+      keysChanged(id);
     }
   } catch (error) {
     console.error('Failed to add distribution key file:', error);
@@ -154,10 +182,16 @@ export async function addDistributionKeyToProfile(id: string, path: string, pass
 }
 
 export async function deleteDistributionKey(id: string, which: string): Promise<void> {
+  const loadsBefore = detailsLoads;
   try {
     if (which === 'key1') await certificateService.deleteDistributorKey1(id);
     else await certificateService.deleteDistributionKeyFile2(id);
-    await loadProfileDetails(id);
+    // The record is right from here on, whichever row the user has chosen meanwhile.
+    keysChanged(id);
+    // While its panels still show this profile they wait for the reload; once the
+    // user has chosen another row, the reload only refreshes this profile's record.
+    if (detailsLoads === loadsBefore) await loadProfileDetails(id);
+    else await fetchDetails(id, () => false);
   } catch (error) {
     console.error(`Failed to delete distribution key ${which}:`, error);
     throw error;

@@ -30,7 +30,7 @@ import { KeyFileImportSection } from './form/KeyFileImportSection';
 import { KeySourceTabs } from './form/KeySourceTabs';
 import { FieldRow } from './form/FieldRow';
 import { TickBox } from './form/TickBox';
-import { errorText } from './validators';
+import { fieldErrorLines } from './validators';
 
 const DETAILS = [
   { label: 'Country', placeholder: 'Enter country code (e.g., US)', store: countryStore },
@@ -106,7 +106,8 @@ function NewAuthorKeyForm() {
             label="Author name"
             placeholder="Enter an author name"
             value={name}
-            error={errorText('authorName', nameError)}
+            errorType={nameError}
+            {...fieldErrorLines('authorName')}
             disabled={locked}
             viewDisabled={locked}
             onInputChange={(t) => authorNameStore.set(t)}
@@ -121,7 +122,8 @@ function NewAuthorKeyForm() {
             placeholder="Enter password (8+ chars, include A-Z, a-z, 0-9)"
             pw
             value={password}
-            error={errorText('password', passwordError)}
+            errorType={passwordError}
+            {...fieldErrorLines('password')}
             disabled={locked}
             viewDisabled={locked}
             onInputChange={(t) => authorPasswordStore.set(t)}
@@ -133,7 +135,8 @@ function NewAuthorKeyForm() {
             placeholder="Re-enter password to confirm"
             pw
             value={confirm}
-            error={errorText('confirmation', confirmError)}
+            errorType={confirmError}
+            {...fieldErrorLines('confirmation')}
             disabled={locked}
             viewDisabled={locked}
             onInputChange={(t) => authorPasswordConfirmStore.set(t)}

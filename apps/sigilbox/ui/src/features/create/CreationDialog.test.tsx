@@ -3,7 +3,8 @@ import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { creationStatusStore } from '../../lib/certificateStore';
 import { CertificateKind, CreationStatus } from '../../lib/types';
-import { installFakeHost } from '../../test/fakeHost';
+import { installFakeHost, type FakeHost } from '../../test/fakeHost';
+import { createdProfileStore, resetCreateForm } from './createCertificateStore';
 import { BREVANE_FAILURE_TEXT, CREATION_FAILED_TEXT, CreationDialog, failureLines } from './CreationDialog';
 
 const fromService = { message: 'A profile named p already exists', fromService: true };
@@ -18,29 +19,29 @@ test.each([
   ['Brevane, no reason known', CertificateKind.Brevane, undefined, [BREVANE_FAILURE_TEXT]],
 ])('%s', (_, kind, failure, lines) => expect(failureLines(kind, failure)).toEqual(lines));
 
+let create: () => void = () => {};
+
+function Wizard({ kind = CertificateKind.Korvo }: { kind?: CertificateKind }) {
+  const [open, setOpen] = useState(false);
+  const [run, setRun] = useState(0);
+  create = () => {
+    setRun((r) => r + 1);
+    creationStatusStore.set(CreationStatus.Ongoing);
+    setOpen(true);
+  };
+  return (
+    <CreationDialog
+      certType={kind}
+      profileName="p"
+      run={run}
+      isOpen={open}
+      onChangeOpenState={setOpen}
+      onFinished={() => {}}
+    />
+  );
+}
+
 describe('every Create opens on its waiting view', () => {
-  let create: () => void = () => {};
-
-  function Wizard() {
-    const [open, setOpen] = useState(false);
-    const [run, setRun] = useState(0);
-    create = () => {
-      setRun((r) => r + 1);
-      creationStatusStore.set(CreationStatus.Ongoing);
-      setOpen(true);
-    };
-    return (
-      <CreationDialog
-        certType={CertificateKind.Korvo}
-        profileName="p"
-        run={run}
-        isOpen={open}
-        onChangeOpenState={setOpen}
-        onFinished={() => {}}
-      />
-    );
-  }
-
   beforeEach(() => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     installFakeHost();
@@ -61,5 +62,40 @@ describe('every Create opens on its waiting view', () => {
     await screen.findByText('Creating an author certificate');
     expect(screen.queryByText(resultText)).toBeNull();
     expect(screen.queryByRole('button', { name: 'OK' })).toBeNull();
+  });
+});
+
+describe('a success shown is announced to "main", however the dialog is closed', () => {
+  let fake: FakeHost;
+  const marks = () => fake.emitted.filter((e) => e.event === 'CHANGE_MARKED_PROFILE_ID').map((e) => e.payload);
+  const markNew = { shouldRevert: false, createdProfileName: 'p' };
+
+  beforeEach(() => {
+    fake = installFakeHost();
+    resetCreateForm();
+  });
+  afterEach(cleanup);
+
+  async function succeeded(kind: CertificateKind, text: RegExp) {
+    render(<Wizard kind={kind} />);
+    act(() => create());
+    act(() => {
+      creationStatusStore.set(CreationStatus.Success);
+      createdProfileStore.set({ name: 'p', kind });
+    });
+    await screen.findByText(text);
+  }
+
+  test('Brevane: the new profile is active as soon as the text says so', async () => {
+    await succeeded(CertificateKind.Brevane, /is now set as the active profile/);
+    await waitFor(() => expect(marks()).toEqual([markNew]));
+  });
+
+  test('Korvo, box ticked: Escape tells "main" as OK would, and the window stays', async () => {
+    await succeeded(CertificateKind.Korvo, /successfully created/);
+    expect(marks()).toEqual([]);
+    fireEvent.keyDown(document.activeElement ?? document.body, { key: 'Escape' });
+    await waitFor(() => expect(screen.queryByText(/successfully created/)).toBeNull());
+    expect(marks()).toEqual([markNew]);
   });
 });

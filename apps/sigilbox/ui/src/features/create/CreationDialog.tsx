@@ -1,11 +1,11 @@
 import { Checkbox } from '@base-ui/react/checkbox';
 import { useStore } from '@nanostores/react';
-import { useCallback, useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 import { DialogFrame, PrimaryButton } from '../../components/DialogFrame';
 import { creationStatusStore } from '../../lib/certificateStore';
 import { CertificateKind, CreationStatus } from '../../lib/types';
 import { BrevaneCountdownView } from './BrevaneCountdownView';
-import { creationFailureStore, sendChangeMarkedProfile } from './createCertificateStore';
+import { createdProfileStore, creationFailureStore, sendChangeMarkedProfile } from './createCertificateStore';
 import { TickBox } from './form/TickBox';
 import { TimedProgressBar } from './TimedProgressBar';
 
@@ -43,9 +43,10 @@ function BrevaneResultView({ profileName }: { profileName: string }) {
   const status = useStore(creationStatusStore);
   const failure = useStore(creationFailureStore);
   if (status !== CreationStatus.Success) return <FailureLines kind={CertificateKind.Brevane} failure={failure} />;
+  const text = `The Brevane certificate profile "${profileName}" has been created successfully and is now set as the active profile.`;
   return (
-    <span className="text-[12px] text-[#DFE1E5]">
-      {`The Brevane certificate profile "${profileName}" has been created successfully and is now set as the active profile.`}
+    <span title={text} className="line-clamp-6 text-[12px] wrap-anywhere text-[#DFE1E5]">
+      {text}
     </span>
   );
 }
@@ -90,14 +91,29 @@ export function CreationDialog({
 }) {
   const [endedRun, setEndedRun] = useState<number | undefined>(undefined);
   const [isNewActive, setIsNewActive] = useState(true);
+  const status = useStore(creationStatusStore);
+  const created = useStore(createdProfileStore);
   const isCreating = endedRun !== run;
   const brevane = certType === CertificateKind.Brevane;
   const onComplete = useCallback(() => setEndedRun(run), [run]);
+
+  // The Brevane result says the new profile "is now set as the active profile":
+  // so it is, from the moment the text shows, however the window ends.
+  const brevaneSuccessShown = brevane && !isCreating && status === CreationStatus.Success && created !== undefined;
+  useEffect(() => {
+    if (brevaneSuccessShown) sendChangeMarkedProfile(true);
+  }, [brevaneSuccessShown]);
 
   const press = () => {
     onChangeOpenState(false);
     sendChangeMarkedProfile(isNewActive);
     if (!isCreating) onFinished();
+  };
+  // Escape closes the result view without ending the window, but tells "main"
+  // which profile to mark as OK would: a success is never left unannounced.
+  const dismiss = (open: boolean) => {
+    onChangeOpenState(open);
+    if (!open && !isCreating) sendChangeMarkedProfile(isNewActive);
   };
 
   let body;
@@ -132,7 +148,7 @@ export function CreationDialog({
   ) : undefined;
 
   return (
-    <DialogFrame open={isOpen} onOpenChange={onChangeOpenState} width={300} title="Creating Certificate" footer={footer}>
+    <DialogFrame open={isOpen} onOpenChange={dismiss} width={300} title="Creating Certificate" footer={footer}>
       <div className="px-3 pb-3">{body}</div>
     </DialogFrame>
   );

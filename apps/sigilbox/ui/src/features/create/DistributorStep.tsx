@@ -21,7 +21,7 @@ import { KeyFileImportSection } from './form/KeyFileImportSection';
 import { KeySourceTabs } from './form/KeySourceTabs';
 import { OptionSelect } from './form/OptionSelect';
 import { FieldRow } from './form/FieldRow';
-import { errorText, KORVO_VERSIONS, PRIVILEGE_LEVELS } from './validators';
+import { fieldErrorLines, InputError, KORVO_VERSIONS, PRIVILEGE_LEVELS } from './validators';
 
 function NewDistributorKeyForm({
   selectedDuidOption,
@@ -78,7 +78,8 @@ function NewDistributorKeyForm({
                 placeholder="Enter distributor password"
                 pw
                 value={password}
-                error={same ? undefined : errorText('password', passwordError)}
+                errorType={same ? InputError.NoError : passwordError}
+                {...fieldErrorLines('password')}
                 disabled={same}
                 viewDisabled={same}
                 onInputChange={(t) => distributorPasswordStore.set(t)}
@@ -90,7 +91,8 @@ function NewDistributorKeyForm({
                 placeholder="Confirm distributor password"
                 pw
                 value={confirm}
-                error={same ? undefined : errorText('confirmation', confirmError)}
+                errorType={same ? InputError.NoError : confirmError}
+                {...fieldErrorLines('confirmation')}
                 disabled={same}
                 viewDisabled={same}
                 onInputChange={(t) => distributorPasswordConfirmStore.set(t)}

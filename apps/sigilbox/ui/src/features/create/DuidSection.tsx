@@ -7,7 +7,7 @@ import { selectFile } from '../../components/selectFile';
 import { duidEntriesStore, duidListFileStore, refreshDuidList, tickedDuidIndexesStore } from './createCertificateStore';
 import { BrowseField } from './form/BrowseField';
 import { TickBox } from './form/TickBox';
-import { MAX_DUID_ENTRIES } from './validators';
+import { DUID_OPTIONS, MAX_DUID_ENTRIES } from './validators';
 
 /** No command takes a DUID list file and the page cannot read files, so a chosen list file is refused. */
 export const DUID_FILE_REFUSED_TEXT =
@@ -84,12 +84,12 @@ export function DuidSection({
     <div className="flex flex-col gap-3">
       <span className="text-[13px] font-bold text-[#DFE1E5]">DUID</span>
       <RadioGroup
-        value={selectedOption === 1 ? 'duid-list' : 'duid-individual'}
-        onValueChange={(v) => setSelectedOption(v === 'duid-list' ? 1 : 2)}
+        value={DUID_OPTIONS[selectedOption]}
+        onValueChange={(v) => setSelectedOption(v === DUID_OPTIONS[1] ? 1 : 2)}
         className="flex gap-6"
       >
-        <RadioMark value="duid-list" label="Import a DUID list file" selected={selectedOption === 1} />
-        <RadioMark value="duid-individual" label="Add individual DUIDs (up to 10 device)" selected={selectedOption === 2} />
+        <RadioMark value={DUID_OPTIONS[1]} label="Import a DUID list file" selected={selectedOption === 1} />
+        <RadioMark value={DUID_OPTIONS[2]} label="Add individual DUIDs (up to 10 device)" selected={selectedOption === 2} />
       </RadioGroup>
       {selectedOption === 1 ? (
         <div className="flex flex-col">

@@ -54,7 +54,7 @@ export function ProfileInformationStep() {
           value={typed ?? ''}
           onChange={(e) => setProfileNameInput(e.target.value)}
           className={`h-8 rounded-[4px] border bg-[#393E44] px-2 text-[12px] text-[#DFE1E5] ${
-            line ? 'border-[#F65357] focus:outline-none' : 'border-[#505863]'
+            line ? 'border-[#F65357]' : 'border-[#505863]'
           }`}
         />
         {line && <span className="text-[10px] text-[#F65357]">{line}</span>}

@@ -195,6 +195,16 @@ describe('which profile "main" marks at the end', () => {
     expect(changeMarkedPayload(true)).toEqual({ shouldRevert: true, markedProfileName: 'b' });
   });
 
+  test.each([
+    ['Korvo, box ticked', CertificateKind.Korvo, true],
+    ['Brevane', CertificateKind.Brevane, false],
+  ])('%s: a second run, refused after the success, does not undo it', async (_, kind, ticked) => {
+    await created(kind);
+    expect((await submitCertificateCreation()).success).toBe(false);
+    expect(creationStatusStore.get()).toBe(CreationStatus.Failed);
+    expect(changeMarkedPayload(ticked)).toEqual({ shouldRevert: false, markedProfileName: 'b', createdProfileName: 'made' });
+  });
+
   test('nothing was active: no name to revert to', () => {
     selectedProfileIdStore.set(undefined);
     creationStatusStore.set(CreationStatus.Failed);

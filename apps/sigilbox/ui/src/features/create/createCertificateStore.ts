@@ -59,8 +59,12 @@ export const duidEntriesStore = atom<string[]>([]);
 export const tickedDuidIndexesStore = atom<number[]>([]);
 export const distributorKeyFileStore = atom<Text>(undefined);
 export const distributorKeyPasswordStore = atom<Text>(undefined);
-/** The name of the profile the last successful creation made. */
-export const createdProfileNameStore = atom<Text>(undefined);
+/**
+ * The profile this window's successful creation made, once "main" has been told
+ * of it. From then on the window's end marks it active (Brevane always, Korvo
+ * with its box ticked), whatever a later run that was refused ends with.
+ */
+export const createdProfileStore = atom<{ name: string; kind: CertificateKind } | undefined>(undefined);
 /** Why the last creation failed, for the creation dialog. */
 export const creationFailureStore = atom<{ message: string; fromService: boolean } | undefined>(undefined);
 
@@ -186,7 +190,7 @@ export function resetCreateForm(): void {
   duidEntriesStore.set([]);
   tickedDuidIndexesStore.set([]);
   creationFailureStore.set(undefined);
-  createdProfileNameStore.set(undefined);
+  createdProfileStore.set(undefined);
   creationStatusStore.set(CreationStatus.None);
 }
 
@@ -293,11 +297,12 @@ async function submit(): Promise<CreationSubmission> {
       };
       await certificateService.createNewCertificate(CertificateKind.Brevane, request, authorImported, distributorImported);
     }
-    createdProfileNameStore.set(common.profileName);
     // The name is taken from now on: a second run must not write over this profile's keys.
     refreshProfileList(common.profileName);
     creationStatusStore.set(CreationStatus.Success);
     await host().emitTo('main', CERTIFICATE_CREATED, { profileName: common.profileName });
+    const made = kind === CertificateKind.Korvo ? CertificateKind.Korvo : CertificateKind.Brevane;
+    createdProfileStore.set({ name: common.profileName, kind: made });
     return { success: true };
   } catch (error) {
     console.error('Error creating certificate:', error);
@@ -306,17 +311,21 @@ async function submit(): Promise<CreationSubmission> {
   }
 }
 
-/** The payload that tells "main" which profile to mark when this window ends. */
+/**
+ * The payload that tells "main" which profile to mark: the one this window
+ * created, once a creation succeeded (Brevane always, Korvo with its box
+ * ticked), else the one active when the window loaded. A later run that was
+ * refused (its name is taken by then) does not undo an earlier success.
+ */
 export function changeMarkedPayload(newActiveTicked: boolean): ChangeMarkedProfilePayload {
-  const kind = certificateKindStore.get();
-  const succeeded = creationStatusStore.get() === CreationStatus.Success;
-  const keepNew = succeeded && (kind === CertificateKind.Brevane || newActiveTicked);
+  const created = createdProfileStore.get();
+  const keepNew = created !== undefined && (created.kind === CertificateKind.Brevane || newActiveTicked);
   const activeId = selectedProfileIdStore.get();
   const marked = profileListStore.get().find((p) => p.id === activeId)?.name;
   return {
     shouldRevert: !keepNew,
     ...(marked !== undefined ? { markedProfileName: marked } : {}),
-    ...(keepNew ? { createdProfileName: createdProfileNameStore.get() ?? '' } : {}),
+    ...(keepNew && created ? { createdProfileName: created.name } : {}),
   };
 }
 

@@ -41,13 +41,13 @@ describe('validateProfileName', () => {
     ['..\\up', 'loaded', InputError.UnsafeName],
     ['tab\tname', 'loaded', InputError.UnsafeName],
     ['nul\u0000', 'loaded', InputError.UnsafeName],
-    ['.', 'loaded', InputError.UnsafeName],
-    ['..', 'loaded', InputError.UnsafeName],
-    ['name.', 'loaded', InputError.UnsafeName],
-    ['name ', 'loaded', InputError.UnsafeName],
-    ...[':', '*', '?', '"', '<', '>', '|'].map((c) => [`a${c}b`, 'loaded', InputError.UnsafeName] as const),
+    ['.', 'loaded', InputError.UnsafeEnding],
+    ['..', 'loaded', InputError.UnsafeEnding],
+    ['name.', 'loaded', InputError.UnsafeEnding],
+    ['name ', 'loaded', InputError.UnsafeEnding],
+    ...[':', '*', '?', '"', '<', '>', '|'].map((c) => [`a${c}b`, 'loaded', InputError.UnsafeCharacter] as const),
     ...['CON', 'prn', 'Aux', 'nul', 'COM1', 'com9', 'LPT1', 'lpt9', 'nul.p12'].map(
-      (n) => [n, 'loaded', InputError.UnsafeName] as const,
+      (n) => [n, 'loaded', InputError.DeviceName] as const,
     ),
     ['com0', 'loaded', InputError.NoError],
     ['console', 'loaded', InputError.NoError],
@@ -62,6 +62,29 @@ describe('validateProfileName', () => {
 
   test('an empty list refuses no name as existing', () =>
     expect(validateProfileName('anything', [], 'loaded')).toBe(InputError.NoError));
+});
+
+describe('the line under an unsafe profile name says what is refused', () => {
+  const separators = 'Profile name must not contain path separators or control characters';
+  const characters = 'Profile name must not contain any of the characters : * ? " < > |';
+  const ending = 'Profile name must not end with a dot or a space';
+  const device =
+    'Profile name must not be a device name (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9), with or without an extension';
+  test.each([
+    ['a/b', separators],
+    ['a\\b', separators],
+    ['tab\tname', separators],
+    ['bell\u0007', separators],
+    ['a:b', characters],
+    ['what?', characters],
+    ['a*b|c', characters],
+    ['"quoted"', characters],
+    ['name.', ending],
+    ['..', ending],
+    ['Aux', device],
+    ['com1.p12', device],
+    ['a/b:c', separators],
+  ])('%j: %s', (name, line) => expect(errorText('profileName', validateProfileName(name, [], 'loaded'))).toBe(line));
 });
 
 test.each([

@@ -11,10 +11,16 @@ export const InputError = {
   PasswordMismatch: 7,
   /** The service refused a key file for another reason than its password; its message says why. */
   ImportFailed: 8,
-  /** A profile name that is unsafe as a file name. */
+  /** A profile name with a path separator or a control character. */
   UnsafeName: 9,
   /** The existing profiles could not be loaded, so no name can be checked against them. */
   ProfileListUnavailable: 10,
+  /** A profile name with a character that file names cannot hold (: * ? " < > |). */
+  UnsafeCharacter: 11,
+  /** A profile name that ends with a dot or a blank. */
+  UnsafeEnding: 12,
+  /** A profile name that is a device name, alone or with an extension. */
+  DeviceName: 13,
 } as const;
 export type InputError = (typeof InputError)[keyof typeof InputError];
 
@@ -25,6 +31,10 @@ const MESSAGES: Record<Field, Partial<Record<InputError, string>>> = {
     [InputError.ReservedWordUsed]: 'Reserved words are not allowed',
     [InputError.NameAlreadyExists]: 'Profile name already exists. Please try with another profile name',
     [InputError.UnsafeName]: 'Profile name must not contain path separators or control characters',
+    [InputError.UnsafeCharacter]: 'Profile name must not contain any of the characters : * ? " < > |',
+    [InputError.UnsafeEnding]: 'Profile name must not end with a dot or a space',
+    [InputError.DeviceName]:
+      'Profile name must not be a device name (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9), with or without an extension',
     [InputError.ProfileListUnavailable]:
       'The existing profiles could not be loaded, so the name cannot be checked. Please make sure the server is running and reopen this window',
   },
@@ -47,6 +57,17 @@ export function errorText(field: Field, error: InputError | undefined): string |
   return error === undefined ? undefined : MESSAGES[field][error];
 }
 
+/** How a `FormTextField` of `field` shows its error: a line for exactly the errors the field has a text for. */
+export function fieldErrorLines(field: Field): {
+  shouldShowErrorState: (error: InputError) => boolean;
+  errorText: (error: InputError) => string | undefined;
+} {
+  return {
+    shouldShowErrorState: (error) => errorText(field, error) !== undefined,
+    errorText: (error) => errorText(field, error),
+  };
+}
+
 export const RESERVED_NAMES = ['korvo', 'brevane'] as const;
 
 export const PRIVILEGE_LEVELS = [
@@ -60,6 +81,9 @@ export const KORVO_VERSIONS = [
   { label: 'Legacy', value: 'legacy' },
 ] as const;
 
+/** The DUID section's options: 1 a DUID list file, 2 individual entries, with their radio values. */
+export const DUID_OPTIONS = { 1: 'duid-list', 2: 'duid-individual' } as const;
+
 /** Trims white space at both ends and folds every run of two or more white-space characters into one blank. */
 export function normalizeProfileName(text: string): string {
   return text.trim().replace(/\s{2,}/g, ' ');
@@ -68,13 +92,17 @@ export function normalizeProfileName(text: string): string {
 // The service makes a folder of the name. Separators and control characters would
 // change which folder; the characters, endings and device names that the file
 // systems of its platforms refuse would make none ("." and ".." end with a dot).
-const UNSAFE_CHARACTER = /[/\\:*?"<>|\u0000-\u001f\u007f-\u009f]/;
-const UNSAFE_ENDING = /[. ]$/;
-// A device name, alone or followed by an extension ("nul.p12").
-const DEVICE_NAME = /^(con|prn|aux|nul|com[1-9]|lpt[1-9])(\..*)?$/i;
+// Each refusal has its own line, so the user learns what to change.
+const UNSAFE_NAME_RULES: [RegExp, InputError][] = [
+  [/[/\\\u0000-\u001f\u007f-\u009f]/, InputError.UnsafeName],
+  [/[:*?"<>|]/, InputError.UnsafeCharacter],
+  // A device name, alone or followed by an extension ("nul.p12").
+  [/^(con|prn|aux|nul|com[1-9]|lpt[1-9])(\..*)?$/i, InputError.DeviceName],
+  [/[. ]$/, InputError.UnsafeEnding],
+];
 
-function isUnsafeName(name: string): boolean {
-  return UNSAFE_CHARACTER.test(name) || UNSAFE_ENDING.test(name) || DEVICE_NAME.test(name);
+function unsafeNameError(name: string): InputError | undefined {
+  return UNSAFE_NAME_RULES.find(([rule]) => rule.test(name))?.[1];
 }
 
 function firstChecks(name: string | undefined): InputError | undefined {
@@ -93,7 +121,8 @@ export function validateProfileName(
   const first = firstChecks(name);
   if (first !== undefined) return first;
   const n = name as string;
-  if (isUnsafeName(n)) return InputError.UnsafeName;
+  const unsafe = unsafeNameError(n);
+  if (unsafe !== undefined) return unsafe;
   if (listState === 'failed') return InputError.ProfileListUnavailable;
   if (listState === 'loading') return InputError.UndefinedValue;
   const lower = n.toLowerCase();

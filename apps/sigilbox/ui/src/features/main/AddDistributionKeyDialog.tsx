@@ -5,7 +5,7 @@ import { addDistributionKeyToProfile } from '../../lib/certificateStore';
 import { keyFileFailure, WRONG_PASSWORD_TEXT, type KeyFileFailure } from '../../lib/passwordErrors';
 
 // Without a height: 32 px, or 28 px while the password is marked wrong.
-const field = 'rounded-[4px] border px-2 py-1.5 text-[12px] outline-none';
+const field = 'rounded-[4px] border px-2 py-1.5 text-[12px]';
 
 export function AddDistributionKeyDialog({
   title,
@@ -23,7 +23,8 @@ export function AddDistributionKeyDialog({
   const [failure, setFailure] = useState<KeyFileFailure | null>(null);
   const [isAdding, setIsAdding] = useState(false);
   const readyToAdd = fileLocation !== null && fileLocation !== '' && password !== '';
-  const passwordWrong = failure?.kind === 'password';
+  // False while the password field shows the wrong-password line.
+  const isPasswordCorrectOrEmpty = failure?.kind !== 'password';
 
   const browse = async () => {
     try {
@@ -97,12 +98,12 @@ export function AddDistributionKeyDialog({
               if (failure) setFailure(null);
             }}
             className={
-              passwordWrong
-                ? `${field} h-7 border-[#F65357] bg-transparent text-[#DFE1E5] focus:outline-none`
+              !isPasswordCorrectOrEmpty
+                ? `${field} h-7 border-[#F65357] bg-transparent text-[#DFE1E5]`
                 : `${field} h-8 border-[#505863] bg-[#393E44] text-[#DFE1E5]`
             }
           />
-          {passwordWrong && <span className="mt-0.5 text-[10px] text-[#F65357]">{WRONG_PASSWORD_TEXT}</span>}
+          {!isPasswordCorrectOrEmpty && <span className="mt-0.5 text-[10px] text-[#F65357]">{WRONG_PASSWORD_TEXT}</span>}
           {failure?.kind === 'other' && <span className="mt-0.5 text-[10px] text-[#F65357]">{failure.message}</span>}
         </div>
       </div>

@@ -35,7 +35,9 @@ export function ConfirmDeleteDialog({
         </>
       }
     >
-      <p className="px-3 text-[12px] leading-4 text-[#DFE1E5]">{description}</p>
+      <p title={description} className="line-clamp-6 px-3 text-[12px] leading-4 wrap-anywhere text-[#DFE1E5]">
+        {description}
+      </p>
     </DialogFrame>
   );
 }

@@ -13,10 +13,16 @@ const LINES: [string, keyof KeyDetails][] = [
 
 export function KeyInfoCard({ keyFileInfo }: { keyFileInfo: KeyDetails }) {
   return (
-    <div className="rounded-[4px] bg-[#393E445C] p-3 text-[12px] leading-4 break-words text-[#989AA0]">
-      {LINES.map(([label, field]) => (
-        <div key={field}>{label + (keyFileInfo[field] || NOT_AVAILABLE)}</div>
-      ))}
+    <div className="rounded-[4px] bg-[#393E445C] p-3 text-[12px] leading-4 text-[#989AA0]">
+      {LINES.map(([label, field]) => {
+        // A long value (a key file's path) wraps anywhere, and past three lines is cut; the whole line is its tooltip.
+        const line = label + (keyFileInfo[field] || NOT_AVAILABLE);
+        return (
+          <div key={field} title={line} className="line-clamp-3 wrap-anywhere">
+            {line}
+          </div>
+        );
+      })}
     </div>
   );
 }

@@ -1,6 +1,6 @@
 import { useStore } from '@nanostores/react';
 import { createColumnHelper, flexRender, getCoreRowModel, useReactTable } from '@tanstack/react-table';
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { deleteProfileById, profileListStore, selectedProfileIdStore } from '../../lib/certificateStore';
 import type { CertificateProfile } from '../../lib/types';
 import { ConfirmDeleteDialog } from './ConfirmDeleteDialog';
@@ -9,6 +9,70 @@ import { initialSync, synchronise } from './tableSync';
 
 const column = createColumnHelper<CertificateProfile>();
 const grid = 'grid grid-cols-[60px_1fr_100px] gap-x-3';
+
+/** What the cells read from the table that changes from render to render. */
+interface TableMeta {
+  activeId: string | undefined;
+  onMarkToggle: (id: string | undefined) => void;
+  askToDelete: (profile: CertificateProfile) => void;
+}
+
+// Made once: the cells are components, and cells of a new column model would be
+// new components, put in afresh on every render, so a focused badge or Delete
+// button would lose the keyboard's focus when the active profile changes.
+const columns = [
+  column.display({
+    id: 'select',
+    header: 'Select',
+    cell: ({ row, table }) => {
+      const { activeId, onMarkToggle } = table.options.meta as TableMeta;
+      const active = row.original.id === activeId;
+      // A button: Enter and Space press it, and its click goes on to the row as a pointer's does.
+      return (
+        <span className="flex h-full items-center justify-center">
+          <button
+            type="button"
+            aria-label={`Set ${row.original.name} as the active profile`}
+            aria-pressed={active}
+            className="flex items-center justify-center rounded-full border-0 bg-transparent p-0"
+            data-testid={`badge-${row.original.name}`}
+            onClick={() => onMarkToggle(active ? undefined : row.original.id)}
+          >
+            {active ? <MarkedBadge /> : <UnmarkedBadge />}
+          </button>
+        </span>
+      );
+    },
+  }),
+  column.accessor('name', {
+    id: 'name',
+    header: 'Certificate Name',
+    cell: (info) => (
+      <span className="block truncate px-1 py-2 text-[13px] text-[#DFE1E5]" title={info.getValue()}>
+        {info.getValue()}
+      </span>
+    ),
+  }),
+  column.display({
+    id: 'delete',
+    header: 'Delete',
+    cell: ({ row, table }) => (
+      <span className="flex justify-center">
+        <button
+          type="button"
+          aria-label={`Delete ${row.original.name}`}
+          className="border-0 bg-transparent p-2.5"
+          onClick={(e) => {
+            e.stopPropagation();
+            (table.options.meta as TableMeta).askToDelete(row.original);
+          }}
+        >
+          <TrashGlyph />
+        </button>
+      </span>
+    ),
+  }),
+];
 
 export function ProfileTable({
   onRowSelect,
@@ -38,53 +102,8 @@ export function ProfileTable({
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [activeId, profiles]);
 
-  const columns = useMemo(
-    () => [
-      column.display({
-        id: 'select',
-        header: 'Select',
-        cell: ({ row }) => {
-          const active = row.original.id === activeId;
-          return (
-            <span
-              className="flex h-full cursor-pointer items-center justify-center"
-              data-testid={`badge-${row.original.name}`}
-              onClick={() => onMarkToggle(active ? undefined : row.original.id)}
-            >
-              {active ? <MarkedBadge /> : <UnmarkedBadge />}
-            </span>
-          );
-        },
-      }),
-      column.accessor('name', {
-        id: 'name',
-        header: 'Certificate Name',
-        cell: (info) => <span className="block truncate px-1 py-2 text-[13px] text-[#DFE1E5]">{info.getValue()}</span>,
-      }),
-      column.display({
-        id: 'delete',
-        header: 'Delete',
-        cell: ({ row }) => (
-          <span className="flex justify-center">
-            <button
-              type="button"
-              aria-label={`Delete ${row.original.name}`}
-              className="border-0 bg-transparent p-2.5"
-              onClick={(e) => {
-                e.stopPropagation();
-                setPendingDeletion(row.original);
-              }}
-            >
-              <TrashGlyph />
-            </button>
-          </span>
-        ),
-      }),
-    ],
-    [activeId, onMarkToggle],
-  );
-
-  const table = useReactTable({ data: profiles, columns, getCoreRowModel: getCoreRowModel(), getRowId: (p) => p.id });
+  const meta: TableMeta = { activeId, onMarkToggle, askToDelete: setPendingDeletion };
+  const table = useReactTable({ data: profiles, columns, getCoreRowModel: getCoreRowModel(), getRowId: (p) => p.id, meta });
 
   return (
     <div className="min-h-[100px] flex-1 overflow-y-auto px-4" role="table">
@@ -101,14 +120,22 @@ export function ProfileTable({
         <div
           key={row.id}
           role="row"
+          tabIndex={0}
+          aria-label={row.original.name}
           data-testid={`row-${row.original.name}`}
           data-highlighted={row.id === highlighted ? 'true' : undefined}
-          className={`${grid} cursor-pointer items-center rounded-[4px] ${
+          className={`${grid} cursor-pointer items-center rounded-[4px] focus-visible:-outline-offset-2 ${
             row.id === highlighted ? 'bg-[#294269]' : 'hover:bg-[#3a5a8a]'
           }`}
           onClick={() => {
             setHighlighted(row.id);
             onRowSelect(row.id);
+          }}
+          onKeyDown={(e) => {
+            // Enter or Space on the row itself (its buttons act on their own) chooses it, as a click does.
+            if (e.target !== e.currentTarget || (e.key !== 'Enter' && e.key !== ' ')) return;
+            e.preventDefault();
+            e.currentTarget.click();
           }}
         >
           {row.getVisibleCells().map((cell) => (

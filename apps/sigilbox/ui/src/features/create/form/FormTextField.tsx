@@ -1,8 +1,15 @@
-/** A text or password field; `error` (when given) turns the border red and shows under the field. */
+import { InputError } from '../validators';
+
+/**
+ * A text or password field. When `shouldShowErrorState` holds for `errorType`
+ * the border turns red and the line `errorText` gives for it shows under the field.
+ */
 export function FormTextField({
   placeholder,
   value,
-  error,
+  errorType = InputError.NoError,
+  shouldShowErrorState = () => false,
+  errorText = () => undefined,
   disabled = false,
   readOnly = false,
   viewDisabled = false,
@@ -13,7 +20,9 @@ export function FormTextField({
 }: {
   placeholder: string;
   value: string | undefined;
-  error?: string;
+  errorType?: InputError;
+  shouldShowErrorState?: (errorType: InputError) => boolean;
+  errorText?: (errorType: InputError) => string | undefined;
   disabled?: boolean;
   /** Shown and selectable, with the keyboard focus, but not typed into. */
   readOnly?: boolean;
@@ -23,10 +32,11 @@ export function FormTextField({
   label?: string;
   onInputChange?: (text: string) => void;
 }) {
+  const error = shouldShowErrorState(errorType) ? errorText(errorType) : undefined;
   const look = viewDisabled
     ? 'border-[#50586380] text-[#989AA0] opacity-50'
     : error
-      ? 'border-[#F65357] text-[#DFE1E5] focus:outline-none'
+      ? 'border-[#F65357] text-[#DFE1E5]'
       : 'border-[#505863] text-[#DFE1E5]';
   return (
     <div className={`flex flex-col ${fillw ? 'w-full' : ''}`}>

@@ -51,7 +51,9 @@ export function KeyFileFields({
           placeholder="Enter your password"
           pw
           value={keyFilePass}
-          error={keyFileLine(keyFilePassError)}
+          errorType={keyFilePassError?.error}
+          shouldShowErrorState={() => keyFileLine(keyFilePassError) !== undefined}
+          errorText={() => keyFileLine(keyFilePassError)}
           onInputChange={setKeyFilePass}
         />
       </FieldRow>
