@@ -28,8 +28,8 @@ LogicalPosition creation_window_position(host::PhysicalPosition p, host::Physica
   return {p.x / s + 0.5 * (size.width / s) - half, p.y / s + 0.5 * (size.height / s) - half};
 }
 
-host::WindowConfig creation_window_config(LogicalPosition position) {
-  host::WindowConfig c;
+host::WindowSettings creation_window_settings(LogicalPosition position) {
+  host::WindowSettings c;
   c.label = std::string(kCreationLabel);
   c.url = "/create";
   c.title = "Create a new Certificate";
@@ -65,7 +65,7 @@ korvo::Result<void> open_certificate_window(const host::AppHandle& app) {
     return {};
   }
 
-  host::WindowConfig config = creation_window_config(creation_window_position(*position, *size, *scale));
+  host::WindowSettings config = creation_window_settings(creation_window_position(*position, *size, *scale));
   // Built and given its event handler in one turn of the UI loop, so that even a
   // window destroyed at once reports its end.
   auto built = app.run_on_main([&]() -> korvo::Result<void> {
