@@ -14,6 +14,11 @@ void on_cert_window_event(const host::AppHandle& app, const host::WindowEvent& e
   if (auto main = app.get_window(kMainLabel)) (void)main->set_focus();
 }
 
+// Gives a newly built creation window its event handler.
+void register_cert_window_events(const host::Window& window, const host::AppHandle& app) {
+  window.on_window_event([app](const host::Window&, const host::WindowEvent& e) { on_cert_window_event(app, e); });
+}
+
 CommandResult resize_main(const host::AppHandle& app, double width, double height) {
   auto main = app.get_window(kMainLabel);
   if (!main) return korvo::error("Failed to get main window");
@@ -71,7 +76,7 @@ korvo::Result<void> open_certificate_window(const host::AppHandle& app) {
   auto built = app.run_on_main([&]() -> korvo::Result<void> {
     auto window = app.create_window(std::move(config));
     if (!window) return korvo::error("Failed to create window: " + window.error());
-    window->on_window_event([app](const host::Window&, const host::WindowEvent& e) { on_cert_window_event(app, e); });
+    register_cert_window_events(*window, app);
     return {};
   });
   if (!built) return built;
