@@ -166,7 +166,7 @@ host::Context bench_context() {
   host::Context ctx;
   ctx.identifier = "org.korvo.host-bench";
   ctx.product_name = "host-bench";
-  host::WindowConfig main;
+  host::WindowSettings main;
   main.width = 400;
   main.height = 300;
   ctx.windows.push_back(main);

@@ -133,7 +133,7 @@ host::Context bench_context() {
   host::Context ctx;
   ctx.identifier = "org.korvo.relay-bench";
   ctx.product_name = "relay-bench";
-  host::WindowConfig main;
+  host::WindowSettings main;
   main.width = 400;
   main.height = 300;
   ctx.windows.push_back(main);

@@ -258,7 +258,7 @@ std::vector<Window> AppHandle::windows() const {
   for (auto& w : core_->all_windows()) out.push_back(core_->window_handle(w));
   return out;
 }
-korvo::Result<Window> AppHandle::create_window(WindowConfig config) const {
+korvo::Result<Window> AppHandle::create_window(WindowSettings config) const {
   std::optional<korvo::Result<Window>> out;
   if (!core_->call_on_main([&] { out.emplace(core_->create_window(std::move(config))); }) || !out)
     return korvo::error(detail::kLoopEnded);

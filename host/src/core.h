@@ -30,7 +30,7 @@ struct WindowRef {
   AppCore* owner = nullptr;  // UI-thread callbacks; outlived by the core
   std::weak_ptr<AppCore> core;
   std::string label;
-  WindowConfig config;
+  WindowSettings config;
   // UI thread only.
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
@@ -89,7 +89,7 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   bool on_main() const { return std::this_thread::get_id() == main_thread_; }
 
   // Windows.
-  korvo::Result<Window> create_window(WindowConfig config);  // UI thread
+  korvo::Result<Window> create_window(WindowSettings config);  // UI thread
   std::shared_ptr<WindowRef> find_window(std::string_view label);
   std::vector<std::shared_ptr<WindowRef>> all_windows();
   void window_destroyed(WindowRef* w);                          // UI thread
@@ -154,7 +154,7 @@ inline std::string dump(const nlohmann::json& j) {
 
 // Window creation and its GTK plumbing (window.cpp).
 korvo::Result<std::shared_ptr<WindowRef>> build_native_window(AppCore& core, WebKitWebContext* web_context,
-                                                             const WindowConfig& config, const std::string& token);
+                                                              const WindowSettings& config, const std::string& token);
 // The page bootstrap with its init object filled in.
 std::string bootstrap_script(const std::string& token, const std::string& label);
 // The script-message channel name.

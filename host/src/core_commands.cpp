@@ -69,7 +69,7 @@ void AppCore::register_core_commands() {
   commands["plugin:webview|create_webview_window"] = [=](Invocation inv) {
     auto options = required_arg<const nlohmann::json*>(inv, "options", json_in_place);
     if (!options) return inv.reject(options.error());
-    auto config = window_config_from_options(**options);
+    auto config = window_settings_from_options(**options);
     if (!config) return inv.reject(config.error());
     auto w = self->create_window(std::move(*config));
     if (!w) return inv.reject(w.error());

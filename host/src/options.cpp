@@ -6,7 +6,7 @@ namespace host::detail {
 
 namespace {
 
-using W = WindowConfig;
+using W = WindowSettings;
 using Field = std::variant<std::string W::*, double W::*, bool W::*, std::optional<double> W::*,
                            std::optional<bool> W::*, std::optional<std::string> W::*>;
 
@@ -95,9 +95,9 @@ bool valid_label(std::string_view label) {
   return true;
 }
 
-korvo::Result<WindowConfig> window_config_from_options(const nlohmann::json& options) {
+korvo::Result<WindowSettings> window_settings_from_options(const nlohmann::json& options) {
   if (!options.is_object()) return korvo::error("window options must be an object");
-  WindowConfig w;
+  WindowSettings w;
   w.create = false;
   auto label = options.find("label");
   if (label == options.end() || !label->is_string()) return korvo::error(bad("label", "a string"));

@@ -9,7 +9,7 @@
 
 namespace host::detail {
 
-korvo::Result<WindowConfig> window_config_from_options(const nlohmann::json& options);
+korvo::Result<WindowSettings> window_settings_from_options(const nlohmann::json& options);
 
 // Labels: non-empty; letters, digits, "-", "/", ":" and "_".
 bool valid_label(std::string_view label);

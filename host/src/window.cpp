@@ -1,5 +1,5 @@
 // Native windows: a GTK window holding one WebKit web view, built from a
-// WindowConfig, and the Window operations carried out on the UI thread.
+// WindowSettings, and the Window operations carried out on the UI thread.
 #include <cmath>
 
 #include "core.h"
@@ -122,7 +122,7 @@ GdkPixbuf* icon_pixbuf(const Icon& icon) {
 }  // namespace
 
 korvo::Result<std::shared_ptr<WindowRef>> build_native_window(AppCore& core, WebKitWebContext* web_context,
-                                                             const WindowConfig& c, const std::string& token) {
+                                                              const WindowSettings& c, const std::string& token) {
   auto address = window_address(core.origin, c.url);
   if (!address) return korvo::error(address.error());
   const std::string& uri = *address;

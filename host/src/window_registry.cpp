@@ -19,7 +19,7 @@ std::vector<std::shared_ptr<WindowRef>> AppCore::all_windows() {
   return out;
 }
 
-korvo::Result<Window> AppCore::create_window(WindowConfig config) {
+korvo::Result<Window> AppCore::create_window(WindowSettings config) {
   if (!valid_label(config.label)) return korvo::error("invalid window label `" + config.label + "`");
   if (find_window(config.label)) return korvo::error("a window with label `" + config.label + "` already exists");
   auto w = build_native_window(*this, web_context_, config, token_);

@@ -107,7 +107,7 @@ host::Context test_context() {
   ctx.identifier = "org.korvo.host-testapp";
   ctx.product_name = "host-testapp";
   ctx.version = "0.1.0";
-  host::WindowConfig main;
+  host::WindowSettings main;
   main.label = "main";
   main.title = "Host test";
   main.width = 800;

@@ -7,7 +7,7 @@ namespace {
 using nlohmann::json;
 
 TEST(WindowOptions, LeftOutSettingsKeepHostDefaults) {
-  auto c = host::detail::window_config_from_options(json{{"label", "repository"}, {"url", "/repository"}});
+  auto c = host::detail::window_settings_from_options(json{{"label", "repository"}, {"url", "/repository"}});
   ASSERT_TRUE(c) << c.error();
   EXPECT_EQ(c->label, "repository");
   EXPECT_EQ(c->url, "/repository");
@@ -25,22 +25,22 @@ TEST(WindowOptions, LeftOutSettingsKeepHostDefaults) {
 }
 
 TEST(WindowOptions, GivenSettingsApply) {
-  auto c = host::detail::window_config_from_options(json{{"label", "certificate-creation"},
-                                                         {"url", "/create"},
-                                                         {"title", "Create a new Certificate"},
-                                                         {"width", 600},
-                                                         {"height", 600},
-                                                         {"minWidth", 400},
-                                                         {"minHeight", 300.5},
-                                                         {"x", -350.25},
-                                                         {"y", 100},
-                                                         {"decorations", false},
-                                                         {"transparent", true},
-                                                         {"shadow", false},
-                                                         {"parent", "main"},
-                                                         {"javascriptDisabled", false},
-                                                         {"backgroundColor", {1, 2, 3}},
-                                                         {"unknownOption", "ignored"}});
+  auto c = host::detail::window_settings_from_options(json{{"label", "certificate-creation"},
+                                                           {"url", "/create"},
+                                                           {"title", "Create a new Certificate"},
+                                                           {"width", 600},
+                                                           {"height", 600},
+                                                           {"minWidth", 400},
+                                                           {"minHeight", 300.5},
+                                                           {"x", -350.25},
+                                                           {"y", 100},
+                                                           {"decorations", false},
+                                                           {"transparent", true},
+                                                           {"shadow", false},
+                                                           {"parent", "main"},
+                                                           {"javascriptDisabled", false},
+                                                           {"backgroundColor", {1, 2, 3}},
+                                                           {"unknownOption", "ignored"}});
   ASSERT_TRUE(c) << c.error();
   EXPECT_EQ(c->title, "Create a new Certificate");
   EXPECT_EQ(c->min_height, 300.5);
@@ -70,7 +70,7 @@ TEST(WindowOptions, Refusals) {
       {json{{"label", "w"}, {"height", 0}}, "window size must be positive"},
   };
   for (const auto& c : cases) {
-    auto r = host::detail::window_config_from_options(c.options);
+    auto r = host::detail::window_settings_from_options(c.options);
     ASSERT_FALSE(r) << c.options;
     EXPECT_EQ(r.error(), c.error) << c.options;
   }

@@ -52,6 +52,11 @@ const std::vector<Row>& command_table() {
   return rows;
 }
 
+bool invoke_dispatch(host::Invocation& invocation) {
+  static const host::InvokeHandler handler = host::commands::invoke_handler(command_table());
+  return handler(invocation);
+}
+
 korvo::Result<host::AppHandle> CommandCall::inject(std::type_identity<host::AppHandle>) const {
   if (!app) return korvo::error(host::invalid_args(command, "appHandle", "no application handle"));
   return *app;

@@ -1,7 +1,7 @@
 #pragma once
 // sigilbox's commands as the host dispatches them: the table of its 19 IPC commands.
-// Every command runs as a task on the runtime; the host's invoke handler
-// (host/command_table.h) returns at once.
+// Every command runs as a task on the runtime; invoke_dispatch, the host's invoke
+// handler made from the table (host/command_table.h), returns at once.
 
 #include <optional>
 #include <type_traits>
@@ -24,5 +24,9 @@ struct CommandCall : host::commands::Call<std::optional<host::AppHandle>> {
 // The command table: every name the pages may invoke (exact, case-sensitive) and its
 // argument keys in reading order.
 const std::vector<host::commands::Row<CommandCall>>& command_table();
+
+// The host's invoke handler: starts the command the invocation names as a task; false,
+// with the invocation left alone, for a name that is not in the table.
+bool invoke_dispatch(host::Invocation& invocation);
 
 }  // namespace sigilbox

@@ -51,8 +51,8 @@ struct WebSocketManager::State {
   std::mutex strand_mu;
   std::optional<Strand> strand_slot;
 
-  std::shared_ptr<Connection> stream;  // the open connection
-  std::shared_ptr<Connection> reader;  // the connection whose reader was started last
+  std::shared_ptr<Connection> ws_stream;       // the open connection
+  std::shared_ptr<Connection> ws_reader_task;  // the connection whose reader was started last
   bool busy = false;
   std::deque<std::shared_ptr<Waiter>> waiters;
 
@@ -90,7 +90,7 @@ struct WebSocketManager::State {
 
   // Stops the reader of the last connection and waits until it has ended.
   host::Task<void> stop_reader() {
-    std::shared_ptr<Connection> c = std::move(reader);
+    std::shared_ptr<Connection> c = std::move(ws_reader_task);
     if (!c || !c->reader_running) co_return;
     // An expired timer also stops a reader that has not started waiting yet.
     c->stop.expires_at(Clock::time_point::min());
@@ -98,9 +98,11 @@ struct WebSocketManager::State {
     while (c->reader_running) co_await c->reader_done.async_wait(asio::as_tuple(asio::use_awaitable));
   }
 
-  host::Task<void> close_locked(Clock::time_point deadline) {
+  // The close itself, on the manager's turn: stops the reader, takes the connection out
+  // and sends its Close frame.
+  host::Task<void> ws_close(Clock::time_point deadline) {
     co_await stop_reader();
-    std::shared_ptr<Connection> c = std::move(stream);
+    std::shared_ptr<Connection> c = std::move(ws_stream);
     if (!c || !c->ws) co_return;
     korvo::net::WebSocketClient ws = std::move(*c->ws);
     c->ws.reset();
@@ -113,26 +115,26 @@ struct WebSocketManager::State {
     if (!opened) co_return korvo::error("WebSocket connection failed: " + opened.error());
     // A connection that is still open (there is none after a close) gives way.
     co_await stop_reader();
-    if (stream) stream->ws.reset();
+    if (ws_stream) ws_stream->ws.reset();
     auto c = std::make_shared<Connection>(*strand_slot, std::move(opened).value());
-    stream = c;
-    reader = c;
+    ws_stream = c;
+    ws_reader_task = c;
     c->reader_running = true;
     c->stop.expires_at(Clock::time_point::max());
-    asio::co_spawn(*strand_slot, read_loop(std::move(self), c), asio::detached);
+    asio::co_spawn(*strand_slot, ws_reader_loop(std::move(self), c), asio::detached);
     co_return korvo::Result<void>();
   }
 
   // The reader: runs until the connection is over or it is stopped. Nothing that
   // arrives is used (pings are answered by the client).
-  static host::Task<void> read_loop(std::shared_ptr<State> self, std::shared_ptr<Connection> c) {
+  static host::Task<void> ws_reader_loop(std::shared_ptr<State> self, std::shared_ptr<Connection> c) {
     auto ignore = [](const korvo::net::WsMessage&) {};
     auto end = co_await (korvo::net::read_until_over(*c->ws, ignore) ||
                          c->stop.async_wait(asio::as_tuple(asio::use_awaitable)));
     // Over on its own: only this reader's own connection is cleared. Stopped: whoever
     // stopped it owns the connection.
-    if (end.index() == 0 && self->stream == c) {
-      self->stream.reset();
+    if (end.index() == 0 && self->ws_stream == c) {
+      self->ws_stream.reset();
       c->ws.reset();
     }
     c->reader_running = false;
@@ -155,7 +157,7 @@ host::Task<korvo::Result<void>> connect_op(std::shared_ptr<WebSocketManager::Sta
 host::Task<void> close_op(std::shared_ptr<WebSocketManager::State> s, WebSocketManager::Clock::time_point deadline) {
   const bool turn = co_await s->acquire(deadline);
   if (!turn) co_return;
-  co_await s->close_locked(deadline);
+  co_await s->ws_close(deadline);
   s->release();
 }
 
@@ -172,7 +174,7 @@ host::Task<korvo::Result<void>> reconnect_op(std::shared_ptr<WebSocketManager::S
     s->release();
     co_return korvo::error(url.error());
   }
-  co_await s->close_locked(deadline);
+  co_await s->ws_close(deadline);
   korvo::Result<void> r = reconnect_timed_out();
   if (Clock::now() < deadline) r = co_await s->connect_locked(std::move(url).value(), deadline, s);
   s->release();
@@ -181,24 +183,24 @@ host::Task<korvo::Result<void>> reconnect_op(std::shared_ptr<WebSocketManager::S
 }
 
 host::Task<bool> connected_op(std::shared_ptr<WebSocketManager::State> s) {
-  co_return s->stream != nullptr && s->stream->ws.has_value();
+  co_return s->ws_stream != nullptr && s->ws_stream->ws.has_value();
 }
 
 }  // namespace
 
 WebSocketManager::WebSocketManager() : state_(std::make_shared<State>()) {}
 
-host::Task<korvo::Result<void>> WebSocketManager::connect(std::string url, Clock::time_point deadline) {
+host::Task<korvo::Result<void>> WebSocketManager::ws_connect(std::string url, Clock::time_point deadline) {
   auto strand = state_->strand(co_await asio::this_coro::executor);
   co_return co_await asio::co_spawn(strand, connect_op(state_, std::move(url), deadline), asio::use_awaitable);
 }
 
-host::Task<void> WebSocketManager::close(Clock::time_point deadline) {
+host::Task<void> WebSocketManager::ws_close_with_timeout(Clock::time_point deadline) {
   auto strand = state_->strand(co_await asio::this_coro::executor);
   co_await asio::co_spawn(strand, close_op(state_, deadline), asio::use_awaitable);
 }
 
-host::Task<korvo::Result<void>> WebSocketManager::reconnect(UrlSource url, Clock::time_point deadline) {
+host::Task<korvo::Result<void>> WebSocketManager::ws_reconnect(UrlSource url, Clock::time_point deadline) {
   auto strand = state_->strand(co_await asio::this_coro::executor);
   co_return co_await asio::co_spawn(strand, reconnect_op(state_, std::move(url), deadline), asio::use_awaitable);
 }
@@ -211,14 +213,14 @@ host::Task<bool> WebSocketManager::connected() const {
 host::Task<void> ws_startup_task(WebSocketManager manager) {
   auto url = websocket_url();
   if (!url) co_return;
-  co_await manager.connect(std::move(url).value(), WebSocketManager::Clock::now() + kStartupConnectLimit);
+  co_await manager.ws_connect(std::move(url).value(), WebSocketManager::Clock::now() + kStartupConnectLimit);
 }
 
 host::Task<korvo::Result<void>> retry_connection(WebSocketManager manager) {
   load_conn_config();
   // The URL of the settings stored when the reconnect's turn comes: an older retry
   // that gets its turn last still connects with the newest settings.
-  co_return co_await manager.reconnect(&websocket_url, WebSocketManager::Clock::now() + kReconnectLimit);
+  co_return co_await manager.ws_reconnect(&websocket_url, WebSocketManager::Clock::now() + kReconnectLimit);
 }
 
 }  // namespace sigilbox

@@ -27,18 +27,18 @@ class WebSocketManager {
   // Opens a connection to `url` and starts its reader; a connection already open is
   // closed first. "WebSocket connection failed: {}" when the handshake fails; the
   // manager is then left as it was.
-  host::Task<korvo::Result<void>> connect(std::string url, Clock::time_point deadline);
+  host::Task<korvo::Result<void>> ws_connect(std::string url, Clock::time_point deadline);
 
-  // Stops the reader and closes the connection with one Close frame (no status code).
-  // Nothing happens without a connection.
-  host::Task<void> close(Clock::time_point deadline);
+  // Stops the reader and closes the connection with one Close frame (no status code),
+  // all of it by `deadline`. Nothing happens without a connection.
+  host::Task<void> ws_close_with_timeout(Clock::time_point deadline);
 
-  // close, then connect to the URL that `url` gives when this reconnect's turn comes
+  // Closes, then connects to the URL that `url` gives when this reconnect's turn comes
   // (so that of two reconnects the later one uses the newest settings); when `url`
   // fails, its error and the connection is left alone. "WebSocket reconnect timed
   // out" when the deadline passes first.
   using UrlSource = std::function<korvo::Result<std::string>()>;
-  host::Task<korvo::Result<void>> reconnect(UrlSource url, Clock::time_point deadline);
+  host::Task<korvo::Result<void>> ws_reconnect(UrlSource url, Clock::time_point deadline);
 
   // Whether a connection is open (for tests).
   host::Task<bool> connected() const;

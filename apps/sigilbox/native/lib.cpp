@@ -22,6 +22,20 @@ struct AppSlot {
 
 void write_stderr(const std::string& line) { std::fwrite(line.data(), 1, line.size(), stderr); }
 
+// The window-event hook: a close request of window "main" keeps the window open and
+// starts main_close_task instead; every other event is left to the host.
+void on_main_window_event(const host::Window& window, const host::WindowEvent& event, AppSlot& slot,
+                          const WebSocketManager& manager) {
+  if (window.label() != kMainLabel || event.kind != host::WindowEvent::Kind::CloseRequested) return;
+  event.prevent_close();
+  std::optional<host::AppHandle> app;
+  {
+    std::lock_guard lock(slot.mu);
+    app = slot.app;
+  }
+  if (app) app->runtime().spawn(main_close_task(*app, manager));
+}
+
 }  // namespace
 
 ViewOption parse_view_option(const std::vector<std::string>& args) {
@@ -89,7 +103,7 @@ korvo::Result<void> on_setup(host::App& app, WebSocketManager manager) {
 }
 
 host::Task<void> main_close_task(host::AppHandle app, WebSocketManager manager) {
-  co_await manager.close(WebSocketManager::Clock::now() + kCloseAtExitLimit);
+  co_await manager.ws_close_with_timeout(WebSocketManager::Clock::now() + kCloseAtExitLimit);
   app.exit(0);
 }
 
@@ -121,19 +135,14 @@ int run(int argc, char** argv) {
     return on_setup(app, manager);
   });
   builder.on_window_event([manager, slot](const host::Window& window, const host::WindowEvent& event) {
-    if (window.label() != kMainLabel || event.kind != host::WindowEvent::Kind::CloseRequested) return;
-    event.prevent_close();
-    std::optional<host::AppHandle> app;
-    {
-      std::lock_guard lock(slot->mu);
-      app = slot->app;
-    }
-    if (app) app->runtime().spawn(main_close_task(*app, manager));
+    on_main_window_event(window, event, *slot, manager);
   });
-  builder.invoke_handler(host::commands::invoke_handler(command_table()));
+  builder.invoke_handler(&invoke_dispatch);
   return builder.run([] {
     return host::appconfig::to_host_context(host::appconfig::build_app_context(config::constants(), config::page_assets()));
   });
 }
+
+int app_main(int argc, char** argv) { return run(argc, argv); }
 
 }  // namespace sigilbox

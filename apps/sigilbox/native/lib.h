@@ -13,6 +13,8 @@
 
 namespace sigilbox {
 
+// The program's main function: calls run and nothing else.
+int app_main(int argc, char** argv);
 // The program: builds the host application and runs its event loop; its exit code (101
 // for a fatal start-up failure, 0 for a second launch handed to the running instance and
 // after a close).

@@ -1,3 +1,3 @@
 #include "lib.h"
 
-int main(int argc, char** argv) { return sigilbox::run(argc, argv); }
+int main(int argc, char** argv) { return sigilbox::app_main(argc, argv); }

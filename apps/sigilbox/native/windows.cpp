@@ -14,6 +14,11 @@ void on_cert_window_event(const host::AppHandle& app, const host::WindowEvent& e
   if (auto main = app.get_window(kMainLabel)) (void)main->set_focus();
 }
 
+// Gives a newly built creation window its event handler.
+void register_cert_window_events(const host::Window& window, const host::AppHandle& app) {
+  window.on_window_event([app](const host::Window&, const host::WindowEvent& e) { on_cert_window_event(app, e); });
+}
+
 CommandResult resize_main(const host::AppHandle& app, double width, double height) {
   auto main = app.get_window(kMainLabel);
   if (!main) return korvo::error("Failed to get main window");
@@ -28,8 +33,8 @@ LogicalPosition creation_window_position(host::PhysicalPosition p, host::Physica
   return {p.x / s + 0.5 * (size.width / s) - half, p.y / s + 0.5 * (size.height / s) - half};
 }
 
-host::WindowConfig creation_window_config(LogicalPosition position) {
-  host::WindowConfig c;
+host::WindowSettings creation_window_settings(LogicalPosition position) {
+  host::WindowSettings c;
   c.label = std::string(kCreationLabel);
   c.url = "/create";
   c.title = "Create a new Certificate";
@@ -65,13 +70,13 @@ korvo::Result<void> open_certificate_window(const host::AppHandle& app) {
     return {};
   }
 
-  host::WindowConfig config = creation_window_config(creation_window_position(*position, *size, *scale));
+  host::WindowSettings config = creation_window_settings(creation_window_position(*position, *size, *scale));
   // Built and given its event handler in one turn of the UI loop, so that even a
   // window destroyed at once reports its end.
   auto built = app.run_on_main([&]() -> korvo::Result<void> {
     auto window = app.create_window(std::move(config));
     if (!window) return korvo::error("Failed to create window: " + window.error());
-    window->on_window_event([app](const host::Window&, const host::WindowEvent& e) { on_cert_window_event(app, e); });
+    register_cert_window_events(*window, app);
     return {};
   });
   if (!built) return built;

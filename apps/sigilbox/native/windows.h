@@ -26,7 +26,7 @@ LogicalPosition creation_window_position(host::PhysicalPosition main_position, h
                                          double scale);
 
 // The creation window as it is built at `position`.
-host::WindowConfig creation_window_config(LogicalPosition position);
+host::WindowSettings creation_window_settings(LogicalPosition position);
 
 // Shows and focuses the creation window, building it first when there is none.
 korvo::Result<void> open_certificate_window(const host::AppHandle& app);

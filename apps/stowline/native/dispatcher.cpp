@@ -59,6 +59,10 @@ const std::vector<Command>& command_table() {
   return commands;
 }
 
+bool dispatch_command(host::Invocation& invocation) {
+  static const host::InvokeHandler handler = host::commands::invoke_handler(command_table());
+  return handler(invocation);
+}
 
 host::RawJson json_answer(const nlohmann::json& value) {
   return host::RawJson{value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};

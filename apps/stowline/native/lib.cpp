@@ -55,9 +55,13 @@ int run(int argc, char** argv) {
   host::Builder builder;
   builder.args(argc, argv);
   for (host::Plugin& p : plugins()) builder.plugin(std::move(p));
-  builder.invoke_handler(host::commands::invoke_handler(command_table()));
+  builder.invoke_handler(&dispatch_command);
   builder.setup(&setup_app);
   return builder.run([] { return app_context(); });
 }
+
+int app_main(int argc, char** argv) { return run(argc, argv); }
+
+int program_entry(int argc, char** argv) { return app_main(argc, argv); }
 
 }  // namespace stowline

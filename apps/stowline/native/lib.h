@@ -14,9 +14,12 @@ class AppHandle;
 
 namespace stowline {
 
-// The program: builds the host application and runs its event loop until the last
-// window closes; its exit code (101 for every fatal start-up failure, 0 for a second
-// launch handed to the running instance).
+// The process entry: runs the program and gives its exit code (101 for every fatal
+// start-up failure, 0 for a second launch handed to the running instance).
+int program_entry(int argc, char** argv);
+// The program's main function: calls run and nothing else.
+int app_main(int argc, char** argv);
+// Builds the host application and runs its event loop until the last window closes.
 int run(int argc, char** argv);
 
 // The setup hook: registers the ConnectionRegistry as the one managed state and starts

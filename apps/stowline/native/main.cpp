@@ -1,3 +1,3 @@
 #include "lib.h"
 
-int main(int argc, char** argv) { return stowline::run(argc, argv); }
+int main(int argc, char** argv) { return stowline::program_entry(argc, argv); }

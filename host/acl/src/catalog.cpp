@@ -77,8 +77,8 @@ class Walker {
   std::set<std::string> visited_;
 };
 
-void add_grants(std::map<std::string, std::vector<CommandGrant>>& table, std::string_view feature,
-                const std::vector<std::string>& commands, const CommandGrant& grant) {
+void add_grants(std::map<std::string, std::vector<GrantEntry>>& table, std::string_view feature,
+                const std::vector<std::string>& commands, const GrantEntry& grant) {
   for (const auto& command : commands) table[command_key(command_feature(feature), command)].push_back(grant);
 }
 
@@ -102,9 +102,9 @@ korvo::Result<std::vector<std::string>> reached_default_sets(const PermissionCat
   return std::move(w.default_sets);
 }
 
-korvo::Result<Grants> resolve_grants(const PermissionCatalog& catalog, const std::vector<Capability>& capabilities,
-                                     Platform platform) {
-  Grants grants;
+korvo::Result<CapabilityGrants> resolve_grants(const PermissionCatalog& catalog,
+                                               const std::vector<Capability>& capabilities, Platform platform) {
+  CapabilityGrants grants;
   std::uint64_t next_scope = 1;
   for (const Capability& cap : capabilities) {
     Origin origin = Origin::local();
@@ -122,14 +122,14 @@ korvo::Result<Grants> resolve_grants(const PermissionCatalog& catalog, const std
         scope_key = next_scope++;
         grants.command_scopes[*scope_key] = *entry.scope;
       }
-      auto grant = CommandGrant::make(cap.windows, cap.webviews, origin, scope_key);
+      auto grant = GrantEntry::make(cap.windows, cap.webviews, origin, scope_key);
       if (!grant) return korvo::error(grant.error());
 
       for (const auto& [feature, permission] : reached.value()) {
         add_grants(grants.allowed, feature, permission->allow, grant.value());
         add_grants(grants.denied, feature, permission->deny, grant.value());
         if (permission->scope_allow || permission->scope_deny) {
-          Scope& scope = grants.feature_scopes[std::string(command_feature(feature))];
+          FeatureScope& scope = grants.feature_scopes[std::string(command_feature(feature))];
           append_entries(scope.allow, permission->scope_allow);
           append_entries(scope.deny, permission->scope_deny);
         }

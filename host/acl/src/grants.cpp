@@ -42,10 +42,10 @@ korvo::Result<void> parse_all(const std::vector<std::string>& texts, std::vector
 
 }  // namespace
 
-korvo::Result<CommandGrant> CommandGrant::make(const std::vector<std::string>& windows,
-                                               const std::vector<std::string>& webviews, Origin origin,
-                                               std::optional<std::uint64_t> scope) {
-  CommandGrant g;
+korvo::Result<GrantEntry> GrantEntry::make(const std::vector<std::string>& windows,
+                                           const std::vector<std::string>& webviews, Origin origin,
+                                           std::optional<std::uint64_t> scope) {
+  GrantEntry g;
   g.origin = std::move(origin);
   g.scope = scope;
   if (auto r = parse_all(windows, g.windows); !r) return korvo::error(r.error());
@@ -53,7 +53,7 @@ korvo::Result<CommandGrant> CommandGrant::make(const std::vector<std::string>& w
   return g;
 }
 
-std::size_t Grants::allowed_grant_count() const {
+std::size_t CapabilityGrants::allowed_grant_count() const {
   std::size_t n = 0;
   for (const auto& [key, list] : allowed) n += list.size();
   return n;

@@ -74,7 +74,7 @@ bool admitted(const std::vector<Glob>& allow, const std::vector<Glob>& deny, std
 
 }  // namespace
 
-PathScope::PathScope(const Scope& scope, const DirectoryResolver& resolve) {
+PathScope::PathScope(const FeatureScope& scope, const DirectoryResolver& resolve) {
   const auto make = [&](const nlohmann::json& e) { return path_pattern(e, resolve); };
   allow_ = patterns(scope.allow, make);
   deny_ = patterns(scope.deny, make);
@@ -88,7 +88,7 @@ korvo::Result<fs::path> PathScope::check(std::string_view path) const {
   return canonical;
 }
 
-UrlScope::UrlScope(const Scope& scope) {
+UrlScope::UrlScope(const FeatureScope& scope) {
   allow_ = patterns(scope.allow, url_pattern);
   deny_ = patterns(scope.deny, url_pattern);
 }

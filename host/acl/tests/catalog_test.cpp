@@ -109,7 +109,7 @@ TEST(ResolveGrants, OneGrantPerReachingPermissionAndScopesByFeature) {
   cap.permissions = {{"core:default", std::nullopt},
                      {"core:window:allow-title", std::nullopt},
                      {"files:default", std::nullopt},
-                     {"core:window:allow-close", Scope{{nlohmann::json{{"url", "x"}}}, {}}},
+                     {"core:window:allow-close", FeatureScope{{nlohmann::json{{"url", "x"}}}, {}}},
                      {"core:window:deny-close", std::nullopt}};
   const auto g = resolve_grants(c, {cap}, Platform::windows);
   ASSERT_TRUE(g.ok()) << g.error();
@@ -129,7 +129,7 @@ TEST(ResolveGrants, OneGrantPerReachingPermissionAndScopesByFeature) {
   EXPECT_EQ(g->denied.size(), 1u);
   ASSERT_EQ(g->feature_scopes.size(), 1u);
   EXPECT_EQ(g->feature_scopes.at("files"),
-            (Scope{{path("$APPDATA"), path("$APPDATA/**")}, {path("$APPDATA/win/**")}}));
+            (FeatureScope{{path("$APPDATA"), path("$APPDATA/**")}, {path("$APPDATA/win/**")}}));
 }
 
 TEST(ResolveGrants, RemoteCapabilityGrantsRemotePagesOnly) {

@@ -6,9 +6,9 @@
 namespace host::acl {
 namespace {
 
-CommandGrant grant(std::vector<std::string> windows, std::vector<std::string> webviews = {},
-                   Origin origin = Origin::local(), std::optional<std::uint64_t> scope = std::nullopt) {
-  auto g = CommandGrant::make(windows, webviews, std::move(origin), scope);
+GrantEntry grant(std::vector<std::string> windows, std::vector<std::string> webviews = {},
+                 Origin origin = Origin::local(), std::optional<std::uint64_t> scope = std::nullopt) {
+  auto g = GrantEntry::make(windows, webviews, std::move(origin), scope);
   EXPECT_TRUE(g.ok());
   return std::move(g).value();
 }
@@ -23,7 +23,7 @@ using test::url;
 
 // A small grant table with one of each kind of rule.
 Authority sample_authority() {
-  Grants g;
+  CapabilityGrants g;
   g.allowed["plugin:window|close"] = {grant({"main", "repository"})};
   // The same grant twice, as two permissions can give it.
   g.allowed["plugin:window|is_maximized"] = {grant({"main", "repository"}), grant({"main", "repository"})};
@@ -33,8 +33,8 @@ Authority sample_authority() {
   g.allowed["plugin:window|destroy"] = {grant({"*"})};
   g.denied["plugin:window|destroy"] = {grant({"main"})};
   g.allowed["plugin:opener|open_url"] = {grant({"main"}, {}, Origin::local(), 1)};
-  g.command_scopes[1] = Scope{{url("https://tracker.example.org/new")}, {}};
-  g.feature_scopes["opener"] = Scope{{url("mailto:*")}, {url("mailto:root@*")}};
+  g.command_scopes[1] = FeatureScope{{url("https://tracker.example.org/new")}, {}};
+  g.feature_scopes["opener"] = FeatureScope{{url("mailto:*")}, {url("mailto:root@*")}};
   return Authority({}, std::move(g));
 }
 
@@ -96,7 +96,7 @@ TEST(GateScope, CommandScopeThenFeatureScope) {
 
 TEST(GateScope, DoubledGrantChangesNothing) {
   Authority single = sample_authority();
-  Grants g = single.grants();
+  CapabilityGrants g = single.grants();
   g.allowed["plugin:window|is_maximized"].pop_back();
   const Authority once({}, std::move(g));
   for (std::string label : {"main", "repository", "other"}) {

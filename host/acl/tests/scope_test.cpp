@@ -44,7 +44,7 @@ class PathScopeTest : public testing::Test {
   void TearDown() override { fs::remove_all(home_); }
 
   PathScope stowline_like_scope() const {
-    Scope s;
+    FeatureScope s;
     for (const char* v : {"$APPCONFIG", "$APPDATA", "$APPLOCALDATA", "$APPCACHE", "$APPLOG"}) s.allow.push_back(path(v));
     for (const char* v : {"$APPCONFIG", "$APPDATA", "$APPLOCALDATA", "$APPCACHE", "$APPLOG"}) {
       s.allow.push_back(path(v));
@@ -99,9 +99,9 @@ TEST_F(PathScopeTest, RefusesPathsWithoutAnAbsoluteForm) {
 }
 
 TEST_F(PathScopeTest, RedundantEntriesChangeNoDecision) {
-  Scope lean;
+  FeatureScope lean;
   for (const char* v : {"$APPCONFIG", "$APPCONFIG/**"}) lean.allow.push_back(path(v));
-  Scope doubled = lean;
+  FeatureScope doubled = lean;
   doubled.allow.push_back(path("$APPCONFIG"));
   doubled.allow.push_back(path("$APPCONFIG/**"));
   const auto dirs = xdg_directories("com.test.app", environment(home_));
@@ -112,7 +112,7 @@ TEST_F(PathScopeTest, RedundantEntriesChangeNoDecision) {
 }
 
 TEST_F(PathScopeTest, UnknownOrMissingDirectoriesAdmitNothing) {
-  Scope s;
+  FeatureScope s;
   for (const char* v : {"$NOSUCHDIR/**", "$RUNTIME/**", "relative/**"}) s.allow.push_back(path(v));
   const PathScope scope(s, xdg_directories("com.test.app", environment(home_)));
   EXPECT_FALSE(scope.admits((home_ / "x").string()));
@@ -167,7 +167,7 @@ struct UrlCase {
 };
 
 TEST(UrlScope, OpenerAdmitsWebMailAndTelephoneAddresses) {
-  const UrlScope scope(Scope{{url("mailto:*"), url("tel:*"), url("http://*"), url("https://*")}, {}});
+  const UrlScope scope(FeatureScope{{url("mailto:*"), url("tel:*"), url("http://*"), url("https://*")}, {}});
   const std::vector<UrlCase> cases = {
       {"https://issues.example.org/new", true}, {"http://127.0.0.1:12346/", true}, {"mailto:dev@example.org", true},
       {"tel:+4912345", true}, {"file:///etc/passwd", false}, {"javascript:alert(1)", false},
@@ -183,16 +183,17 @@ TEST(UrlScope, OpenerAdmitsWebMailAndTelephoneAddresses) {
 }
 
 TEST(UrlScope, SingleAddressAdmitsOnlyItself) {
-  const UrlScope scope(Scope{{url("https://tracker.example.org/issues/new")}, {}});
+  const UrlScope scope(FeatureScope{{url("https://tracker.example.org/issues/new")}, {}});
   EXPECT_TRUE(scope.admits("https://tracker.example.org/issues/new"));
   EXPECT_FALSE(scope.admits("https://tracker.example.org/"));
   EXPECT_FALSE(scope.admits("https://tracker.example.org/issues/new?x=1"));
 }
 
 TEST(UrlScope, EmptyScopeRefusesEveryUrlAndDenialWins) {
-  EXPECT_FALSE(UrlScope(Scope{}).admits("https://example.org/"));
-  EXPECT_EQ(UrlScope(Scope{}).check("https://example.org/").error(), texts::url_not_allowed("https://example.org/"));
-  const UrlScope scope(Scope{{url("https://*")}, {url("https://blocked.example/*")}});
+  EXPECT_FALSE(UrlScope(FeatureScope{}).admits("https://example.org/"));
+  EXPECT_EQ(UrlScope(FeatureScope{}).check("https://example.org/").error(),
+            texts::url_not_allowed("https://example.org/"));
+  const UrlScope scope(FeatureScope{{url("https://*")}, {url("https://blocked.example/*")}});
   EXPECT_TRUE(scope.admits("https://fine.example/a"));
   EXPECT_FALSE(scope.admits("https://blocked.example/a"));
 }

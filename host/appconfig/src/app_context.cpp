@@ -71,7 +71,8 @@ korvo::Result<host::acl::PermissionCatalog> permission_catalog(const Constants& 
   return host::acl::host_catalog(k.features);
 }
 
-korvo::Result<host::acl::Grants> capability_grants(const Constants& k, const host::acl::PermissionCatalog& catalog) {
+korvo::Result<host::acl::CapabilityGrants> capability_grants(const Constants& k,
+                                                             const host::acl::PermissionCatalog& catalog) {
   return host::acl::resolve_grants(catalog, k.capabilities, k.platform);
 }
 

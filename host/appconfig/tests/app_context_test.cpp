@@ -41,7 +41,7 @@ Constants constants() {
   k.product_name = "demo";
   k.version = "1.2.3-rc.1";
   k.identifier = "org.example.demo";
-  k.windows = {host::WindowConfig{}};
+  k.windows = {host::WindowSettings{}};
   k.security.csp = "default-src 'self'";
   k.global_api = true;
   k.bundle_icons = icons;

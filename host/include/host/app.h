@@ -136,7 +136,7 @@ class AppHandle {
   std::optional<Window> get_window(std::string_view label) const;
   std::vector<Window> windows() const;
   // Creates a window at run time; fails when the label is in use.
-  korvo::Result<Window> create_window(WindowConfig config) const;
+  korvo::Result<Window> create_window(WindowSettings config) const;
 
   // Ends the event loop; the process exits with `code`. From any thread.
   void exit(int code) const;

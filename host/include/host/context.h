@@ -32,7 +32,7 @@ struct Rgba {
 // Every setting of one window. Members left at their default get the host's
 // default behaviour; `std::nullopt` means "unset". Sizes and positions are in
 // logical pixels. Settings without meaning on this desktop are kept but ignored.
-struct WindowConfig {
+struct WindowSettings {
   std::string label = "main";
   std::string url = "index.html";  // application path served from the asset set
   std::string title = "";
@@ -83,10 +83,10 @@ struct WindowConfig {
   std::optional<std::string> additional_browser_args;
   std::optional<std::string> window_classname;
 
-  bool operator==(const WindowConfig&) const = default;
+  bool operator==(const WindowSettings&) const = default;
 };
 
-struct SecurityConfig {
+struct SecuritySettings {
   // Sent as the Content-Security-Policy header of every HTML page; none when unset.
   std::optional<std::string> csp;
   // Whether the host may add its hash and nonce sources to script-src/style-src.
@@ -113,8 +113,8 @@ struct Context {
   std::string identifier;    // e.g. "com.brevane.korvo.stowline"; keys single instance
   std::string product_name;
   std::string version;
-  std::vector<WindowConfig> windows;
-  SecurityConfig security;
+  std::vector<WindowSettings> windows;
+  SecuritySettings security;
   bool global_api = false;  // inject `scripts` into every page
   PackageInfo package;
   std::optional<Icon> icon;

@@ -27,15 +27,15 @@ Object.defineProperty(window, '__TEST_API__', { value: __TEST_API_GLOBAL__, conf
 })",
 };
 
-host::acl::CommandGrant grant(std::vector<std::string> windows) {
-  auto g = host::acl::CommandGrant::make(windows);
+host::acl::GrantEntry grant(std::vector<std::string> windows) {
+  auto g = host::acl::GrantEntry::make(windows);
   if (!g) throw std::runtime_error(g.error());
   return std::move(g).value();
 }
 
 // Windows "main" and "second" may call these; any other label nothing.
 std::shared_ptr<const host::acl::Authority> authority() {
-  host::acl::Grants g;
+  host::acl::CapabilityGrants g;
   const char* granted[] = {
       "window|is_maximized", "window|set_size", "window|inner_size", "window|title", "window|set_title",
       "window|close", "window|start_dragging", "window|internal_toggle_maximize", "window|toggle_maximize",
@@ -46,17 +46,17 @@ std::shared_ptr<const host::acl::Authority> authority() {
       "websocket|send", "tray|new"};
   for (const char* key : granted) g.allowed[std::string("plugin:") + key] = {grant({"main", "second"})};
   g.denied["plugin:window|hide"] = {grant({"main"})};
-  host::acl::Scope files;
+  host::acl::FeatureScope files;
   for (std::string v : {"$APPCONFIG", "$APPDATA", "$APPLOCALDATA", "$APPCACHE", "$APPLOG"}) {
     files.allow.push_back({{"path", v}});
     files.allow.push_back({{"path", v + "/**"}});
   }
   files.deny.push_back({{"path", "$APPLOCALDATA/EBWebView/**"}});
   g.feature_scopes["fs"] = files;
-  host::acl::Scope urls;
+  host::acl::FeatureScope urls;
   for (const char* u : {"mailto:*", "tel:*", "http://*", "https://*"}) urls.allow.push_back({{"url", u}});
   g.feature_scopes["opener"] = urls;
-  host::acl::Scope fetchable;  // a port nothing listens on, and the reply server
+  host::acl::FeatureScope fetchable;  // a port nothing listens on, and the reply server
   fetchable.allow.push_back({{"url", "http://127.0.0.1:1/*"}});
   fetchable.allow.push_back({{"url", "http://127.0.0.1:*/bounded/*"}});  // the tests' own reply server
   g.feature_scopes["http"] = fetchable;
@@ -68,7 +68,7 @@ host::Context context() {
   ctx.identifier = "org.korvo.plugins-testapp";
   ctx.product_name = "plugins-testapp";
   ctx.version = "0.1.0";
-  host::WindowConfig main;
+  host::WindowSettings main;
   main.title = "Plug-ins test";
   main.width = 700;
   main.height = 500;

@@ -18,15 +18,15 @@ korvo::Result<void> admit(const acl::Authority* authority, const CommandCall& ca
   return {};
 }
 
-acl::Scope scope_of(const acl::Authority* authority, const Invocation& inv) {
+acl::FeatureScope scope_of(const acl::Authority* authority, const Invocation& inv) {
   if (!authority) return {};
   // Invocations reach commands only from the program's own pages.
   const acl::Caller caller{inv.window_label(), inv.webview_label(), acl::PageOrigin{}};
   auto r = authority->check(inv.command(), caller);
-  return r ? std::move(r).value() : acl::Scope{};
+  return r ? std::move(r).value() : acl::FeatureScope{};
 }
 
-acl::Scope scope_of(const Invocation& inv) { return scope_of(inv.app().context().authority.get(), inv); }
+acl::FeatureScope scope_of(const Invocation& inv) { return scope_of(inv.app().context().authority.get(), inv); }
 
 void CommandTable::add(std::string key, CommandHandler handler) {
   std::lock_guard lock(mu_);

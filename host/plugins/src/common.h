@@ -34,8 +34,8 @@ korvo::Result<void> admit(const acl::Authority* authority, const CommandCall& ca
 
 // The scope that applies to an admitted call (its command scopes, then its
 // feature's scope); empty when none applies.
-acl::Scope scope_of(const acl::Authority* authority, const Invocation& inv);
-acl::Scope scope_of(const Invocation& inv);
+acl::FeatureScope scope_of(const acl::Authority* authority, const Invocation& inv);
+acl::FeatureScope scope_of(const Invocation& inv);
 
 // ---- commands ----
 

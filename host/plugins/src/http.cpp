@@ -86,7 +86,7 @@ korvo::Result<net::Method> method_of(const std::string& m) {
 
 }  // namespace
 
-korvo::Result<net::HttpRequest> detail::prepare_http_request(const json& config, const acl::Scope& scope) {
+korvo::Result<net::HttpRequest> detail::prepare_http_request(const json& config, const acl::FeatureScope& scope) {
   if (!config.is_object() || !config.contains("url") || !config["url"].is_string())
     return korvo::error("expected {method, url, headers, data}");
   net::HttpRequest r;

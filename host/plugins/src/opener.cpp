@@ -13,7 +13,7 @@ namespace host::plugins {
 
 namespace detail {
 
-korvo::Result<void> open_url(const acl::Scope& scope, const std::string& url) {
+korvo::Result<void> open_url(const acl::FeatureScope& scope, const std::string& url) {
   if (auto admitted = acl::UrlScope(scope).check_open(url); !admitted) return admitted;
   return launch_uri(url);
 }

@@ -29,7 +29,7 @@ class PluginsFs : public ::testing::Test {
     write(data_ / "EBWebView/cookies", "c");
     write(home_ / "secret/key", "k");
     fs::create_symlink(home_ / "secret", data_ / "link-out");
-    acl::Scope scope;
+    acl::FeatureScope scope;
     for (std::string v : {"$APPCONFIG", "$APPDATA", "$APPLOCALDATA", "$APPCACHE", "$APPLOG"}) {
       scope.allow.push_back({{"path", v}});
       scope.allow.push_back({{"path", v + "/**"}});

@@ -9,14 +9,14 @@
 namespace host::plugins::detail {
 namespace {
 
-acl::CommandGrant grant(std::vector<std::string> windows) {
-  auto g = acl::CommandGrant::make(windows);
+acl::GrantEntry grant(std::vector<std::string> windows) {
+  auto g = acl::GrantEntry::make(windows);
   EXPECT_TRUE(g.ok());
   return std::move(g).value();
 }
 
 acl::Authority authority() {
-  acl::Grants g;
+  acl::CapabilityGrants g;
   g.allowed["plugin:window|close"] = {grant({"main", "repository"})};
   g.allowed["plugin:window|is_maximized"] = {grant({"main", "repository"}), grant({"main", "repository"})};
   g.allowed["plugin:fs|read_file"] = {grant({"*"})};
@@ -65,8 +65,8 @@ TEST(PluginsTexts, RefusalAndUnsupportedDiffer) {
   EXPECT_NE(not_supported("plugin:tray|new"), acl::texts::command_not_allowed("plugin:tray|new"));
 }
 
-acl::Scope urls(std::vector<std::string> allow) {
-  acl::Scope s;
+acl::FeatureScope urls(std::vector<std::string> allow) {
+  acl::FeatureScope s;
   for (auto& u : allow) s.allow.push_back({{"url", u}});
   return s;
 }
@@ -101,7 +101,7 @@ TEST(PluginsOpener, SingleAddressScopeOpensOnlyThatAddress) {
 
 TEST(PluginsHttp, EmptyScopeRefusesEveryUrl) {
   for (std::string url : {"http://127.0.0.1:12346/api/v1/sdk", "https://example.org/", "file:///etc/passwd"}) {
-    const auto r = prepare_http_request({{"method", "GET"}, {"url", url}}, acl::Scope{});
+    const auto r = prepare_http_request({{"method", "GET"}, {"url", url}}, acl::FeatureScope{});
     ASSERT_FALSE(r.ok()) << url;
     EXPECT_EQ(r.error(), "URL not allowed by scope: " + url);
   }

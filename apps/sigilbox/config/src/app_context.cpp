@@ -38,8 +38,8 @@ constexpr std::string_view kWindowCommands[] = {
 
 // Window "main": the page draws the frame, title bar and corners on a
 // transparent window; every setting not named here keeps the host's default.
-host::WindowConfig main_window() {
-  host::WindowConfig w;
+host::WindowSettings main_window() {
+  host::WindowSettings w;
   w.label = std::string(kMainWindow);
   w.url = "index.html";
   w.title = "Sigilbox";
@@ -64,7 +64,7 @@ std::vector<host::acl::Capability> capabilities() {
     cap.permissions.push_back({host::acl::allow_reference("core:window", c), std::nullopt});
   }
   // The opener may open the issue-report page and nothing else.
-  host::acl::Scope issue_page{{nlohmann::json{{"url", std::string(issue_report_url())}}}, {}};
+  host::acl::FeatureScope issue_page{{nlohmann::json{{"url", std::string(issue_report_url())}}}, {}};
   cap.permissions.push_back({host::acl::allow_reference("opener", "open_url"), std::move(issue_page)});
   return {cap};
 }

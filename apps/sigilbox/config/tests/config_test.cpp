@@ -42,7 +42,7 @@ TEST(Configuration, ConstantTexts) {
 }
 
 TEST(Configuration, OnlyWindowMainWithTheHostsDefaultsElsewhere) {
-  host::WindowConfig expected;
+  host::WindowSettings expected;
   expected.label = "main";
   expected.url = "index.html";
   expected.title = "Sigilbox";
@@ -61,7 +61,7 @@ TEST(Configuration, OnlyWindowMainWithTheHostsDefaultsElsewhere) {
   EXPECT_TRUE(windows.front() == expected);
   // The host's defaults that matter to the window: created shown and focused,
   // resizable with no upper bound, drag-and-drop on.
-  const host::WindowConfig& w = windows.front();
+  const host::WindowSettings& w = windows.front();
   EXPECT_TRUE(w.create && w.visible && w.focus && w.resizable && w.maximizable && w.drag_drop_enabled);
   EXPECT_FALSE(w.max_width || w.max_height || w.fullscreen || w.always_on_top || w.use_https_scheme);
 }

@@ -19,7 +19,7 @@ const host::acl::PermissionCatalog& catalog() {
   return c;
 }
 
-const host::acl::Grants& grants() {
+const host::acl::CapabilityGrants& grants() {
   static const auto g = expect(capability_grants(constants(), catalog()), "capability grants");
   return g;
 }
@@ -103,7 +103,7 @@ TEST(Catalog, HasTheHostsFamiliesAndThreeExtensions) {
   EXPECT_EQ(sets->size(), 10u);
 }
 
-TEST(Grants, AreExactlyTheGrantTable) {
+TEST(CapabilityGrants, AreExactlyTheGrantTable) {
   const auto& g = grants();
   std::map<std::string, std::set<std::string>> got;
   for (const auto& [key, list] : g.allowed) {
@@ -127,7 +127,7 @@ TEST(Grants, AreExactlyTheGrantTable) {
   EXPECT_TRUE(g.denied.empty());
   EXPECT_TRUE(g.feature_scopes.empty());
   ASSERT_EQ(g.command_scopes.size(), 1u);
-  EXPECT_EQ(g.command_scopes.at(1), (host::acl::Scope{{json{{"url", std::string(issue_report_url())}}}, {}}));
+  EXPECT_EQ(g.command_scopes.at(1), (host::acl::FeatureScope{{json{{"url", std::string(issue_report_url())}}}, {}}));
 }
 
 struct Call {

@@ -11,11 +11,12 @@
 namespace sigilbox {
 namespace {
 
-struct Store {
+// The process-wide connection settings, behind a reader-writer lock.
+struct ConnConfigStore {
   std::mutex fill_mu;  // the first fill runs once; later users wait for it
   bool filled = false;
   std::shared_mutex mu;
-  ConnSettings settings;
+  ConnConfig settings;
   // Reloads are numbered as they start reading; the settings come from reload
   // `settings_from` (0: the first fill), and only a later one replaces them.
   std::atomic<std::uint64_t> reloads{0};
@@ -23,21 +24,21 @@ struct Store {
   std::function<std::optional<std::string>()> lookup = [] { return korvo::profile::home_from_passwd(); };
 };
 
-Store& store() {
-  static Store s;
+ConnConfigStore& conn_config_store() {
+  static ConnConfigStore s;
   return s;
 }
 
 std::function<std::optional<std::string>()> current_lookup() {
-  std::lock_guard lock(store().fill_mu);
-  return store().lookup;
+  std::lock_guard lock(conn_config_store().fill_mu);
+  return conn_config_store().lookup;
 }
 
 void fill_once() {
-  Store& s = store();
+  ConnConfigStore& s = conn_config_store();
   std::lock_guard lock(s.fill_mu);
   if (s.filled) return;
-  ConnSettings first = read_conn_config(s.lookup());
+  ConnConfig first = read_conn_config(s.lookup());
   std::unique_lock write(s.mu);
   s.settings = std::move(first);
   s.filled = true;
@@ -45,26 +46,32 @@ void fill_once() {
 
 }  // namespace
 
-ConnSettings read_conn_config(const std::optional<std::string>& home_dir) {
+korvo::Result<KorvoPathConfig> parse_korvo_path_config(std::string_view text) {
+  return korvo::json::from_text<KorvoPathConfig>(text);
+}
+
+korvo::Result<ConnConfig> parse_conn_config(std::string_view text) { return korvo::json::from_text<ConnConfig>(text); }
+
+ConnConfig read_conn_config(const std::optional<std::string>& home_dir) {
   const std::string home = home_dir.value_or(".");
-  auto read = korvo::service::read_announcement<KorvoPathConfig, ConnSettings>(
+  auto read = korvo::service::read_announcement<KorvoPathConfig, ConnConfig>(
       home, korvo::service::default_data_dir(home));
   // Whatever went wrong, silently: the default settings.
-  return read ? std::move(read->conn) : ConnSettings{};
+  return read ? std::move(read->conn) : ConnConfig{};
 }
 
-ConnSettings read_conn_config() { return read_conn_config(current_lookup()()); }
+ConnConfig read_conn_config() { return read_conn_config(current_lookup()()); }
 
-ConnSettings conn_config() {
+ConnConfig conn_config() {
   fill_once();
-  std::shared_lock read(store().mu);
-  return store().settings;
+  std::shared_lock read(conn_config_store().mu);
+  return conn_config_store().settings;
 }
 
-ConnSettings load_conn_config() {
-  Store& s = store();
+ConnConfig load_conn_config() {
+  ConnConfigStore& s = conn_config_store();
   const std::uint64_t reload = ++s.reloads;
-  ConnSettings fresh = read_conn_config();
+  ConnConfig fresh = read_conn_config();
   fill_once();
   std::unique_lock write(s.mu);
   // Two reloads at once: the one that read last wins, whichever stores first.
@@ -76,18 +83,18 @@ ConnSettings load_conn_config() {
 }
 
 korvo::Result<std::string> websocket_url() {
-  ConnSettings settings = conn_config();
+  ConnConfig settings = conn_config();
   if (!settings.token) return korvo::error("Token not found in conn.json");
   return korvo::service::events_url(settings.port, *settings.token);
 }
 
 void set_profile_folder_lookup(std::function<std::optional<std::string>()> lookup) {
-  Store& s = store();
+  ConnConfigStore& s = conn_config_store();
   std::lock_guard lock(s.fill_mu);
   s.lookup = std::move(lookup);
   s.filled = false;
   std::unique_lock write(s.mu);
-  s.settings = ConnSettings{};
+  s.settings = ConnConfig{};
   s.settings_from = 0;
 }
 

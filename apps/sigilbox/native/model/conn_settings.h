@@ -26,34 +26,38 @@ struct KorvoPathConfig {
   }
 };
 
-// conn.json: other members (pid, startedAt, ...) are skipped. (The record is named
-// "ConnConfig" in the reader's texts.)
-struct ConnSettings {
+// conn.json: other members (pid, startedAt, ...) are skipped.
+struct ConnConfig {
   std::uint16_t port = kDefaultPort;
   std::optional<std::string> token;  // absent or null: no token
 
   static constexpr std::uint16_t kDefaultPort = 12346;
-  bool operator==(const ConnSettings&) const = default;
+  bool operator==(const ConnConfig&) const = default;
 
   static constexpr auto json_record() {
-    using R = ConnSettings;
+    using R = ConnConfig;
     return korvo::json::record("ConnConfig", korvo::json::field("port", &R::port),
                                korvo::json::field("token", &R::token));
   }
 };
 
+// The two files' texts, read strictly as their records (as read_conn_config reads
+// them); the errors are the JSON reader's.
+korvo::Result<KorvoPathConfig> parse_korvo_path_config(std::string_view text);
+korvo::Result<ConnConfig> parse_conn_config(std::string_view text);
+
 // Reads both files below the profile folder `home` (none: the lookup failed, and "."
 // stands in). Never fails.
-ConnSettings read_conn_config(const std::optional<std::string>& home);
+ConnConfig read_conn_config(const std::optional<std::string>& home);
 // The same with the profile folder of the current user (the password database).
-ConnSettings read_conn_config();
+ConnConfig read_conn_config();
 
 // The stored settings; the first use fills the store.
-ConnSettings conn_config();
+ConnConfig conn_config();
 // Reads both files afresh and replaces the stored settings with the result, unless
 // a reload that started reading later has already stored its own; returns the
 // stored settings.
-ConnSettings load_conn_config();
+ConnConfig load_conn_config();
 // "ws://127.0.0.1:<port>/events?token=<token>" for the stored settings, the token
 // percent-encoded as a query value; "Token not found in conn.json" without a token.
 // (korvo::service::printable_events_url is the form that may be written down.)

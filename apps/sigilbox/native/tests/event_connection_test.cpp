@@ -58,7 +58,7 @@ class WebSocketManagerTest : public testing::CommandTest {
 };
 
 TEST_F(WebSocketManagerTest, EachPingGetsOnePong) {
-  ASSERT_TRUE(wait(manager_.connect(websocket_url().value(), Clock::now() + 5s)));
+  ASSERT_TRUE(wait(manager_.ws_connect(websocket_url().value(), Clock::now() + 5s)));
   ASSERT_TRUE(sim().wait_until([&] { return sim().events_clients() == 1; }));
   sim().push_ping("abc");
   sim().push_text("{\"ignored\":true}");
@@ -75,19 +75,19 @@ TEST_F(WebSocketManagerTest, EachPingGetsOnePong) {
 }
 
 TEST_F(WebSocketManagerTest, CloseSendsOneCloseFrameWithoutCode) {
-  ASSERT_TRUE(wait(manager_.connect(websocket_url().value(), Clock::now() + 5s)));
+  ASSERT_TRUE(wait(manager_.ws_connect(websocket_url().value(), Clock::now() + 5s)));
   ASSERT_TRUE(sim().wait_until([&] { return sim().events_clients() == 1; }));
-  wait(manager_.close(Clock::now() + 3s));
+  wait(manager_.ws_close_with_timeout(Clock::now() + 3s));
   ASSERT_TRUE(sim().wait_until([&] { return frames(sim::ReceivedFrame::Kind::close, sim()) == 1; }));
   EXPECT_EQ(sim().received_frames().back().code, 0);
   EXPECT_FALSE(wait(manager_.connected()));
-  wait(manager_.close(Clock::now() + 3s));  // nothing left to close
+  wait(manager_.ws_close_with_timeout(Clock::now() + 3s));  // nothing left to close
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(frames(sim::ReceivedFrame::Kind::close, sim()), 1u);
 }
 
 TEST_F(WebSocketManagerTest, ServerCloseEndsTheConnectionAndRetryReconnects) {
-  ASSERT_TRUE(wait(manager_.connect(websocket_url().value(), Clock::now() + 5s)));
+  ASSERT_TRUE(wait(manager_.ws_connect(websocket_url().value(), Clock::now() + 5s)));
   ASSERT_TRUE(sim().wait_until([&] { return sim().events_clients() == 1; }));
   sim().push_close(1000, "bye");
   ASSERT_TRUE(sim().wait_until([&] { return sim().events_clients() == 0; }));
@@ -123,7 +123,7 @@ TEST_F(WebSocketManagerTest, OverlappingRetriesLeaveOneLiveConnection) {
 }
 
 TEST_F(WebSocketManagerTest, RetryWithoutTokenKeepsTheOpenConnection) {
-  ASSERT_TRUE(wait(manager_.connect(websocket_url().value(), Clock::now() + 5s)));
+  ASSERT_TRUE(wait(manager_.ws_connect(websocket_url().value(), Clock::now() + 5s)));
   ASSERT_TRUE(sim().wait_until([&] { return sim().events_clients() == 1; }));
   std::ofstream(sim().conn_json_path()) << "{\"port\": " << sim().port() << "}";
   auto r = wait(retry_connection(manager_));
@@ -202,7 +202,7 @@ TEST_F(WebSocketManagerTest, OfTwoRetriesAtOnceTheSettingsReadLastWin) {
     EXPECT_EQ(testing::call("get_profiles").substr(0, 1), "{");
     EXPECT_EQ(newer->requests().size(), 1u);
 
-    wait(manager_.close(Clock::now() + 3s));
+    wait(manager_.ws_close_with_timeout(Clock::now() + 3s));
     ASSERT_TRUE(newer->wait_until([&] { return newer->events_clients() == 0; }));
   }
   newer->stop();

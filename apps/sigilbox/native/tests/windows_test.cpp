@@ -30,7 +30,7 @@ TEST(CreationWindow, CentredOverTheOuterFrameOfMain) {
 }
 
 TEST(CreationWindow, Attributes) {
-  host::WindowConfig c = creation_window_config({12.5, -3});
+  host::WindowSettings c = creation_window_settings({12.5, -3});
   EXPECT_EQ(c.label, "certificate-creation");
   EXPECT_EQ(c.url, "/create");
   EXPECT_EQ(c.title, "Create a new Certificate");

@@ -34,8 +34,8 @@ constexpr std::string_view kWebviewCommands[] = {"create_webview_window"};
 
 // Window "main": settings that differ from the host's defaults are set here,
 // the rest are the defaults on purpose.
-host::WindowConfig main_window() {
-  host::WindowConfig w;
+host::WindowSettings main_window() {
+  host::WindowSettings w;
   w.label = "main";
   w.url = "index.html";
   w.title = "Stowline";

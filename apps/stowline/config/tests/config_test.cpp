@@ -30,7 +30,7 @@ TEST(Configuration, Identity) {
 TEST(Configuration, MainWindowSettings) {
   const auto& windows = context().configuration.windows;
   ASSERT_EQ(windows.size(), 1u);
-  const host::WindowConfig& w = windows.front();
+  const host::WindowSettings& w = windows.front();
   EXPECT_EQ(w.label, "main");
   EXPECT_EQ(w.url, "index.html");
   EXPECT_EQ(w.title, "Stowline");

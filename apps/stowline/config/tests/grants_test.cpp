@@ -22,7 +22,7 @@ const host::acl::PermissionCatalog& catalog() {
   return c;
 }
 
-const host::acl::Grants& grants() {
+const host::acl::CapabilityGrants& grants() {
   static const auto g = [] {
     auto r = capability_grants(constants(), catalog());
     EXPECT_TRUE(r.ok()) << r.error();
@@ -149,7 +149,7 @@ TEST(Catalog, UmbrellaCoreSetReachesTheNineCoreDefaultSetsOnly) {
                                              "core:tray:default"}));
 }
 
-TEST(Grants, AreExactlyTheGrantTable) {
+TEST(CapabilityGrants, AreExactlyTheGrantTable) {
   const auto& g = grants();
   std::map<std::string, std::set<std::string>> got;
   for (const auto& [key, list] : g.allowed) {
@@ -176,7 +176,7 @@ TEST(Grants, AreExactlyTheGrantTable) {
   EXPECT_EQ(g.feature_scopes.at("fs").allow, kFsAllowed);
   EXPECT_EQ(g.feature_scopes.at("fs").deny, kFsDenied);
   EXPECT_EQ(g.feature_scopes.at("opener"),
-            (host::acl::Scope{{url("mailto:*"), url("tel:*"), url("http://*"), url("https://*")}, {}}));
+            (host::acl::FeatureScope{{url("mailto:*"), url("tel:*"), url("http://*"), url("https://*")}, {}}));
 }
 
 struct Call {
@@ -237,7 +237,7 @@ TEST(Gate, ScopesOfTheGrantedFeatures) {
 }
 
 TEST(Gate, SecondGrantsChangeNoDecision) {
-  host::acl::Grants single = grants();
+  host::acl::CapabilityGrants single = grants();
   for (auto& [key, list] : single.allowed) list.resize(1);
   const host::acl::Authority doubled(catalog(), grants()), once(catalog(), std::move(single));
   for (const auto& [key, list] : grants().allowed) {

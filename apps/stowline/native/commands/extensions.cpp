@@ -90,6 +90,31 @@ std::vector<T> collect_records(const nlohmann::json& array, Read read, Line line
   return records;
 }
 
+// One element of an extension SDK list, read from a copy of it as an ExtensionInformation.
+korvo::Result<ExtensionInformation> parse_extension_info_item(const nlohmann::json& element) {
+  return deserialize_extension_info_value(element);
+}
+
+// One element of an extension package list, read from a copy of it as an ExtensionPackageInfo.
+korvo::Result<ExtensionPackageInfo> parse_extension_package_item(const nlohmann::json& element) {
+  return deserialize_extension_package_value(element);
+}
+
+// The lenient list reading of extension SDKs: the elements that read, each with its line.
+std::vector<ExtensionInformation> collect_extension_infos(const nlohmann::json& list, const Tracer& trace) {
+  return collect_records<ExtensionInformation>(list, &parse_extension_info_item, [&](const ExtensionInformation& info) {
+    trace("  - Extension: " + info.name + " (id: " + info.id + ")");
+  });
+}
+
+// The lenient list reading of extension packages: the elements that read, each with its line.
+std::vector<ExtensionPackageInfo> collect_extension_packages(const nlohmann::json& list, const Tracer& trace) {
+  return collect_records<ExtensionPackageInfo>(
+      list, &parse_extension_package_item, [&](const ExtensionPackageInfo& package) {
+        trace("  - Package: " + package.packageName + " (extension: " + package.extensionName + ")");
+      });
+}
+
 // The list of extension SDKs: the reply itself, else its `extensions`, else its `result`.
 const nlohmann::json* find_extension_list(const nlohmann::json& reply, const Tracer& trace) {
   if (reply.is_array()) {
@@ -147,11 +172,7 @@ CommandTask get_extension_sdk_data() {
 
   std::vector<ExtensionInformation> extensions;
   if (const nlohmann::json* list = find_extension_list(*reply, trace)) {
-    extensions = collect_records<ExtensionInformation>(
-        *list, [](const nlohmann::json& e) { return deserialize_extension_info_value(e); },
-        [&](const ExtensionInformation& info) {
-          trace("  - Extension: " + info.name + " (id: " + info.id + ")");
-        });
+    extensions = collect_extension_infos(*list, trace);
   }
   trace("=== END === Extracted " + std::to_string(extensions.size()) + " extensions");
   co_return host::RawJson{extension_infos_to_json(std::move(extensions))};
@@ -212,11 +233,7 @@ CommandTask get_extension_sdk_packages() {
   auto list = reply->is_object() ? reply->find("result") : reply->end();
   if (list != reply->end() && list->is_array()) {
     trace("Found 'result' array with " + std::to_string(list->size()) + " items");
-    packages = collect_records<ExtensionPackageInfo>(
-        *list, [](const nlohmann::json& e) { return deserialize_extension_package_value(e); },
-        [&](const ExtensionPackageInfo& package) {
-          trace("  - Package: " + package.packageName + " (extension: " + package.extensionName + ")");
-        });
+    packages = collect_extension_packages(*list, trace);
   } else {
     trace("Warning: No 'result' array found in response");
   }

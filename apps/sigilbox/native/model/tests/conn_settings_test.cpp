@@ -88,9 +88,9 @@ std::vector<Case> cases() {
   };
 }
 
-class ConnSettingsFiles : public ::testing::TestWithParam<Case> {};
+class ConnConfigFiles : public ::testing::TestWithParam<Case> {};
 
-TEST_P(ConnSettingsFiles, PortAndToken) {
+TEST_P(ConnConfigFiles, PortAndToken) {
   const Case& c = GetParam();
   TempDir home;
   const fs::path data = home.path() / "named data";
@@ -98,25 +98,38 @@ TEST_P(ConnSettingsFiles, PortAndToken) {
   if (c.files.named_conn) write(data / "server" / "conn.json", *c.files.named_conn);
   if (c.files.default_conn) write(home.path() / ".korvo-extension-platform" / "server" / "conn.json", *c.files.default_conn);
 
-  ConnSettings got = read_conn_config(home.path().string());
+  ConnConfig got = read_conn_config(home.path().string());
   EXPECT_EQ(got.port, c.port);
   EXPECT_EQ(got.token, c.token);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fallbacks, ConnSettingsFiles, ::testing::ValuesIn(cases()),
+INSTANTIATE_TEST_SUITE_P(Fallbacks, ConnConfigFiles, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return info.param.name; });
 
-TEST(ConnSettings, NoProfileFolderLooksInTheCurrentDirectory) {
+TEST(ConnConfig, NoProfileFolderLooksInTheCurrentDirectory) {
   TempDir cwd;
   write(cwd.path() / ".korvo-extension-platform" / "server" / "conn.json", kDefault);
   fs::path before = fs::current_path();
   fs::current_path(cwd.path());
-  ConnSettings got = read_conn_config(std::nullopt);
+  ConnConfig got = read_conn_config(std::nullopt);
   fs::current_path(before);
   EXPECT_EQ(got.port, 4002);
 }
 
-TEST(ConnSettings, StoreUrlAndReload) {
+// The two texts on their own: both forms of each record; a member given twice or a
+// second value is refused.
+TEST(ConnConfig, ParsersReadBothFormsStrictly) {
+  EXPECT_EQ(parse_korvo_path_config(R"({"url": "/data", "x": 1})").value().url, "/data");
+  EXPECT_EQ(parse_korvo_path_config(R"(["/data"])").value().url, "/data");
+  EXPECT_FALSE(parse_korvo_path_config(R"({"url": "/a", "url": "/b"})"));
+  EXPECT_EQ(parse_conn_config(kGood).value(), (ConnConfig{4001, "t1"}));
+  EXPECT_EQ(parse_conn_config(R"([4003, null])").value(), (ConnConfig{4003, std::nullopt}));
+  auto trailing = parse_conn_config(kGood + " {}");
+  ASSERT_FALSE(trailing);
+  EXPECT_FALSE(trailing.error().empty());
+}
+
+TEST(ConnConfig, StoreUrlAndReload) {
   TempDir home;
   const fs::path conn = home.path() / ".korvo-extension-platform" / "server" / "conn.json";
   set_profile_folder_lookup([dir = home.path().string()] { return std::optional<std::string>(dir); });

@@ -20,22 +20,22 @@ struct Caller {
 class Authority {
  public:
   Authority() = default;
-  Authority(PermissionCatalog catalog, Grants grants)
+  Authority(PermissionCatalog catalog, CapabilityGrants grants)
       : catalog_(std::move(catalog)), grants_(std::move(grants)) {}
 
   const PermissionCatalog& catalog() const { return catalog_; }
-  const Grants& grants() const { return grants_; }
+  const CapabilityGrants& grants() const { return grants_; }
 
   // Admits or refuses one call. Deny by default: a host command needs an
   // allowed grant matching the caller and no matching denied grant; the
   // program's own commands need no grant but answer only its own pages.
   // On admission, the scope that applies: the command scopes its matching
   // grants name, then its feature's scope. A refusal is the page's error text.
-  korvo::Result<Scope> check(std::string_view command, const Caller& caller) const;
+  korvo::Result<FeatureScope> check(std::string_view command, const Caller& caller) const;
 
  private:
   PermissionCatalog catalog_;
-  Grants grants_;
+  CapabilityGrants grants_;
 };
 
 }  // namespace host::acl

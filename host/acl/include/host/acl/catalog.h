@@ -83,7 +83,7 @@ korvo::Result<std::vector<std::string>> reached_default_sets(const PermissionCat
 // commands it grants when given.
 struct PermissionEntry {
   std::string reference;
-  std::optional<Scope> scope;
+  std::optional<FeatureScope> scope;
 };
 
 // A program's statement of what some windows may call.
@@ -98,8 +98,7 @@ struct Capability {
 // that its permissions allow (or deny); scope entries of the permissions it
 // reaches are appended to their feature's scope; an entry's own scope becomes
 // a command scope (keys 1, 2, ... in entry order) named by its grants.
-korvo::Result<Grants> resolve_grants(const PermissionCatalog& catalog,
-                                     const std::vector<Capability>& capabilities,
-                                     Platform platform);
+korvo::Result<CapabilityGrants> resolve_grants(const PermissionCatalog& catalog,
+                                               const std::vector<Capability>& capabilities, Platform platform);
 
 }  // namespace host::acl

@@ -55,34 +55,33 @@ struct PageOrigin {
 };
 
 // One grant of one command.
-struct CommandGrant {
+struct GrantEntry {
   std::vector<Glob> windows;   // window-label patterns
   std::vector<Glob> webviews;  // webview-label patterns
   Origin origin = Origin::local();
-  std::optional<std::uint64_t> scope;  // key into Grants::command_scopes
+  std::optional<std::uint64_t> scope;  // key into CapabilityGrants::command_scopes
 
   // Builds a grant from pattern texts; fails only on a malformed pattern.
-  static korvo::Result<CommandGrant> make(const std::vector<std::string>& windows,
-                                          const std::vector<std::string>& webviews = {},
-                                          Origin origin = Origin::local(),
-                                          std::optional<std::uint64_t> scope = std::nullopt);
+  static korvo::Result<GrantEntry> make(const std::vector<std::string>& windows,
+                                        const std::vector<std::string>& webviews = {}, Origin origin = Origin::local(),
+                                        std::optional<std::uint64_t> scope = std::nullopt);
 };
 
 // Allowed and denied entries of a scope; each entry is a JSON object with one
 // member (`path` for file-system entries, `url` for URL entries). A denied
 // entry overrides every allowed one.
-struct Scope {
+struct FeatureScope {
   std::vector<nlohmann::json> allow;
   std::vector<nlohmann::json> deny;
 
-  bool operator==(const Scope&) const = default;
+  bool operator==(const FeatureScope&) const = default;
 };
 
-struct Grants {
-  std::map<std::string, std::vector<CommandGrant>> allowed;  // by command key
-  std::map<std::string, std::vector<CommandGrant>> denied;
-  std::map<std::uint64_t, Scope> command_scopes;
-  std::map<std::string, Scope> feature_scopes;  // by feature ("fs", "opener", ...)
+struct CapabilityGrants {
+  std::map<std::string, std::vector<GrantEntry>> allowed;  // by command key
+  std::map<std::string, std::vector<GrantEntry>> denied;
+  std::map<std::uint64_t, FeatureScope> command_scopes;
+  std::map<std::string, FeatureScope> feature_scopes;  // by feature ("fs", "opener", ...)
 
   // Number of grants over all allowed keys.
   std::size_t allowed_grant_count() const;

@@ -22,7 +22,7 @@ class PathScope {
   // Entries that are not absolute after resolution, that name an unknown
   // variable or a directory this system lacks, or that do not parse, are left
   // out: they admit (or refuse) nothing.
-  PathScope(const Scope& scope, const DirectoryResolver& resolve);
+  PathScope(const FeatureScope& scope, const DirectoryResolver& resolve);
 
   // The canonical path when admitted, else the refusal text. Relative paths,
   // and paths holding a NUL character, are refused.
@@ -38,7 +38,7 @@ class PathScope {
 // "https://*" admits every https address. An empty scope admits nothing.
 class UrlScope {
  public:
-  explicit UrlScope(const Scope& scope);
+  explicit UrlScope(const FeatureScope& scope);
 
   bool admits(std::string_view url) const;
   // For the opener: refused as "Not allowed to open url <url>".

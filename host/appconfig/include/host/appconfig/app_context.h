@@ -44,8 +44,8 @@ struct ApplicationConfiguration {
   std::string product_name;
   std::string version;
   std::string identifier;
-  std::vector<host::WindowConfig> windows;
-  host::SecurityConfig security;
+  std::vector<host::WindowSettings> windows;
+  host::SecuritySettings security;
   bool global_api = false;  // inject the host scripts into every page
   BuildSettings build;
   std::vector<std::string> bundle_icons;
@@ -81,8 +81,8 @@ struct Constants {
   std::string_view product_name;
   std::string_view version;     // read as a semantic version for the package information
   std::string_view identifier;  // also the key of the single-instance check
-  std::vector<host::WindowConfig> windows;
-  host::SecurityConfig security;
+  std::vector<host::WindowSettings> windows;
+  host::SecuritySettings security;
   bool global_api = false;
   std::string_view dev_url = "http://localhost:5173";  // read as a URL
   std::string_view frontend_dist = "../dist";
@@ -101,8 +101,8 @@ struct Constants {
 // The permission catalog of the constants' features.
 korvo::Result<host::acl::PermissionCatalog> permission_catalog(const Constants& constants);
 // The constants' capabilities resolved against `catalog`.
-korvo::Result<host::acl::Grants> capability_grants(const Constants& constants,
-                                                   const host::acl::PermissionCatalog& catalog);
+korvo::Result<host::acl::CapabilityGrants> capability_grants(const Constants& constants,
+                                                             const host::acl::PermissionCatalog& catalog);
 
 // The context of `constants`, with their catalog and grants as the runtime
 // authority, around the given asset set. The package takes the product name as
