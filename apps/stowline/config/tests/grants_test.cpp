@@ -158,7 +158,7 @@ TEST(CapabilityGrants, AreExactlyTheGrantTable) {
     got[std::string(name->feature)].insert(std::string(name->command));
     EXPECT_EQ(list.size(), key == "plugin:window|is_maximized" || key == "plugin:fs|read_text_file_lines_next" ? 2u : 1u)
         << key;
-    for (const auto& grant : list) {
+    for (const host::acl::CommandGrant& grant : list) {
       ASSERT_EQ(grant.windows.size(), 2u);
       EXPECT_EQ(grant.windows[0].pattern(), "main");
       EXPECT_EQ(grant.windows[1].pattern(), "repository");

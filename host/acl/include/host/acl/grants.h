@@ -67,6 +67,9 @@ struct GrantEntry {
                                         std::optional<std::uint64_t> scope = std::nullopt);
 };
 
+// stowline's configuration calls the same record a command grant.
+using CommandGrant = GrantEntry;
+
 // Allowed and denied entries of a scope; each entry is a JSON object with one
 // member (`path` for file-system entries, `url` for URL entries). A denied
 // entry overrides every allowed one.
