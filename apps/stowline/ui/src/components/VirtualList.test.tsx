@@ -99,3 +99,16 @@ test('the focused row stays drawn while the window has lost the focus, and takes
   expect(button.isConnected).toBe(true);
   expect(document.activeElement).toBe(button);
 });
+
+test('a row whose focus a modal layer took stays drawn, so the layer can hand the focus back', async () => {
+  const { container, getByText } = render(<List count={2000} />);
+  const button = getByText('Row 2') as HTMLButtonElement;
+  act(() => button.focus());
+  // A layer opens: the rest of the window turns inert, and the browser takes the focus from it.
+  const scroller = container.querySelector<HTMLElement>('.scroller')!;
+  scroller.setAttribute('inert', '');
+  act(() => button.blur());
+  await scrollTo(container, 1000 * ROW);
+  expect(drawn(container)).toContain('Row 2');
+  expect(button.isConnected).toBe(true);
+});

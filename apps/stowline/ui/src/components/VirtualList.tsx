@@ -120,6 +120,9 @@ export function VirtualList({ count, rowKey, estimateSize, gap = 0, className, r
         // The window lost the focus (another window took it): the row keeps the
         // document's focus and gets it back when the window does, so it stays drawn.
         if (event.relatedTarget === null && list?.contains(document.activeElement)) return;
+        // A modal layer made the row inert and so took its focus: the layer hands the
+        // focus back when it closes, so the row stays drawn for it.
+        if (event.relatedTarget === null && event.target instanceof Element && event.target.closest('[inert]')) return;
         setFocusedKey(null);
       }}
     >
