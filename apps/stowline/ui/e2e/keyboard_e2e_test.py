@@ -235,6 +235,53 @@ class Keyboard(stowline_case.StowlineCase):
         self.until("return !document.querySelector('.repo-window-overlay') && !document.querySelector('[inert]')")
         self.until(lambda d: self.stacking()[1] == "main", message="main did not take the focus back")
 
+    # ---- rows of lists ----
+
+    def test_e_package_rows_and_repository_rows_take_the_keys(self):
+        # An installed package: Tab reaches it after its category, Enter selects it.
+        self.js("[...document.querySelectorAll('.tab-item')].find((t) => t.textContent === 'Installed Packages').click()")
+        self.until("return !!document.querySelector('.tree-item-header')")
+        self.js("document.activeElement?.blur()")
+        self.tab_until("Korvo", limit=30)
+        self.keys(Keys.ENTER)
+        self.until("return document.querySelectorAll('.sub-tree-item-header').length === 3")
+        first, second = self.js("return [...document.querySelectorAll('.sub-tree-text')].map((e) => e.textContent)")[:2]
+        self.keys(Keys.TAB)
+        self.assertEqual(self.focused(), {"name": first, "cls": "sub-tree-item-header", "ring": RING})
+        self.keys(Keys.ENTER)
+        selected = "return document.querySelector('.tree-view .selected')?.textContent === arguments[0]"
+        self.until(selected, first)
+        self.keys(Keys.TAB, Keys.SPACE)
+        self.until(selected, second)
+        self.assertEqual(self.focused()["name"], second)
+        self.shot("package-row-focused")
+
+        # An extension repository: Tab reaches each row, then its switch and its
+        # buttons; Enter or Space on the row selects it and shows its details.
+        self.js("[...document.querySelectorAll('.tab-item')].find((t) => t.textContent === 'Extension SDK').click()")
+        self.until("return document.querySelectorAll('.repositories-table tbody tr').length === 4")
+        self.assertTrue(self.js("return !!document.querySelector('.no-selection-message')"))
+        self.js("document.activeElement?.blur()")
+        for _ in range(30):
+            self.keys(Keys.TAB)
+            if self.js("return document.activeElement.tagName === 'TR'"):
+                break
+        rows = "[...document.querySelectorAll('.repositories-table tbody tr')]"
+        self.assertTrue(self.js(f"return document.activeElement === {rows}[0]"), self.focused())
+        self.keys(Keys.ENTER)
+        details = "return document.querySelector('.details-col-name')?.textContent"
+        self.until(f"{details} === 'TV Extensions'")
+        self.keys(Keys.TAB)
+        self.assertEqual(self.focused()["cls"], "activation-toggle")
+        self.keys(Keys.TAB)
+        self.assertTrue(self.js(f"return document.activeElement === {rows}[1]"), self.focused())
+        self.keys(Keys.SPACE)
+        self.until(f"{details} === 'IoT-Headed Extensions'")
+        self.assertEqual(self.js(f"return {rows}.map((r) => r.getAttribute('aria-selected'))"),
+                         ["false", "true", "false", "false"])
+        self.assertEqual(self.focused()["ring"], RING)
+        self.shot("repository-row-focused")
+
 
 if __name__ == "__main__":
     session.main()

@@ -60,6 +60,16 @@ const el = document.activeElement;
 return el && el !== document.body ? { cls: el.className, text: el.textContent.trim() } : null;
 """
 
+PACKAGES_OF = """
+const out = [];
+let inside = false;
+for (const el of document.querySelectorAll('.tree-view .tree-text, .tree-view .sub-tree-text')) {
+  if (el.classList.contains('tree-text')) inside = el.textContent === arguments[0];
+  else if (inside) out.push(el.textContent);
+}
+return out;
+"""
+
 ROW = """
 const row = [...document.querySelectorAll('.ext-tree-container .ext-tree-item')]
     .find((r) => r.querySelector('.ext-tree-label').textContent.startsWith(arguments[0]));
@@ -135,6 +145,23 @@ class Tabs(stowline_case.StowlineCase):
     def focused(self):
         return self.js(FOCUSED)
 
+    def packages_of(self, category):
+        """The package rows shown under `category`, top to bottom."""
+        return self.js(PACKAGES_OF, category)
+
+    def tab_to(self, text, back=False, limit=20):
+        """Presses Tab (Shift+Tab) until the control reading `text` has the focus; the texts passed."""
+        passed = []
+        for _ in range(limit):
+            if back:
+                self.back_tab()
+            else:
+                self.keys(Keys.TAB)
+            passed.append((self.focused() or {}).get("text"))
+            if passed[-1] == text:
+                return passed
+        self.fail(f"Tab never reached {text!r}: {passed}")
+
     def test_a_keyboard_opens_categories_and_keeps_its_row_while_away(self):
         self.tab("Installed Packages")
         # Tab from the top of the page reaches the first category row.
@@ -144,15 +171,20 @@ class Tabs(stowline_case.StowlineCase):
             if "tree-item-header" in ((self.focused() or {}).get("cls") or ""):
                 break
         self.assertEqual(self.focused(), {"cls": "tree-item-header", "text": "Korvo"})
-        # Enter and Space open a category, as a click does.
+        # Enter and Space open a category, as a click does; Tab then goes through its
+        # package rows before the next category.
         self.keys(Keys.ENTER)
         self.until("return document.querySelector('.tree-item.selected .tree-text')?.textContent === 'Korvo'")
-        self.keys(Keys.TAB)
-        self.assertEqual(self.focused()["text"], "TV")
+        korvo = self.packages_of("Korvo")
+        self.assertEqual(len(korvo), 3)
+        self.assertEqual(self.tab_to("TV"), korvo + ["TV"])
         self.keys(Keys.SPACE)
         self.until("return document.querySelector('.tree-item.selected .tree-text')?.textContent === 'TV'")
         self.assertEqual(self.js("return document.querySelector('.package-list-container').scrollTop"), 0)
-        self.keys(Keys.TAB, Keys.ENTER)
+        tv = self.packages_of("TV")
+        self.assertEqual(len(tv), 2)
+        self.assertEqual(self.tab_to("IOT-Headed + Mobile"), tv + ["IOT-Headed + Mobile"])
+        self.keys(Keys.ENTER)
         self.until("return document.querySelector('.tree-item.selected .tree-text')?.textContent === "
                    "'IOT-Headed + Mobile'")
         self.shot("packages-keyboard")
@@ -164,9 +196,7 @@ class Tabs(stowline_case.StowlineCase):
         try:
             self.d.set_window_size(416, 309)
             self.until("return innerHeight < 400")
-            self.back_tab()
-            self.back_tab()
-            self.assertEqual(self.focused()["text"], "Korvo")
+            self.tab_to("Korvo", back=True)
             self.js("const l = document.querySelector('.package-list-container'); l.scrollTop = l.scrollHeight")
             self.until("return document.querySelector('.package-list-container').scrollTop > 0")
             before = self.d.window_handles
@@ -176,7 +206,7 @@ class Tabs(stowline_case.StowlineCase):
             self.until("return document.hasFocus()", message="window main never had the focus back")
             self.assertEqual(self.focused(), {"cls": "tree-item-header", "text": "Korvo"})
             self.keys(Keys.TAB)
-            self.assertEqual(self.focused()["text"], "TV")
+            self.assertEqual(self.focused()["text"], korvo[0])
         finally:
             self.d.set_window_size(size["width"], size["height"])
             self.until(f"return innerWidth === {size['width']}")

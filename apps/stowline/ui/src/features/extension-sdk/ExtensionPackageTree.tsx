@@ -1,4 +1,5 @@
-import { memo, type KeyboardEvent } from 'react';
+import { memo } from 'react';
+import { pressable } from '../../components/pressable';
 import { VirtualList, sameSlot, type RowSlot } from '../../components/VirtualList';
 import { nodeLabel, type ExtensionTreeNode } from './extensionTree';
 
@@ -127,21 +128,6 @@ const TopLevelRow = memo(function TopLevelRow({
     </div>
   );
 }, sameRow);
-
-// What makes a text of a row a button: the pointer clicks it, the keyboard reaches
-// it in reading order and presses it with Enter or Space.
-function pressable(onPress: () => void) {
-  return {
-    role: 'button',
-    tabIndex: 0,
-    onClick: onPress,
-    onKeyDown: (event: KeyboardEvent) => {
-      if (event.key !== 'Enter' && event.key !== ' ') return;
-      event.preventDefault();
-      onPress();
-    },
-  } as const;
-}
 
 function sameRow(a: RowProps, b: RowProps): boolean {
   return (

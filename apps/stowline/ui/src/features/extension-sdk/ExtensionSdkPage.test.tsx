@@ -1,7 +1,8 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, expect, test, vi } from 'vitest';
 import type { StowlineDataProvider } from '../../lib/StowlineDataProvider';
-import type { ExtensionInformation, ExtensionPackageInfo, OperationResult } from '../../lib/types';
+import type { ExtensionPackageInfo, OperationResult } from '../../lib/types';
+import { extension } from '../../test/extensions';
 import { ExtensionSdkPage } from './ExtensionSdkPage';
 
 beforeEach(() => {
@@ -19,20 +20,6 @@ function deferred<T>() {
   });
   return { promise, resolve };
 }
-
-const extension = (id: string, extra: Partial<ExtensionInformation> = {}): ExtensionInformation => ({
-  id,
-  name: `Ext ${id}`,
-  repository: `https://repo.example/${id}/`,
-  repotype: 'http',
-  vendor: null,
-  description: null,
-  activate: 'true',
-  lastmodified: null,
-  is_default_extension: false,
-  error: null,
-  ...extra,
-});
 
 const pkg = (packageName: string, extra: Partial<ExtensionPackageInfo> = {}): ExtensionPackageInfo => ({
   packageName,

@@ -1,3 +1,4 @@
+import { pressKeys } from '../../components/pressable';
 import type { ExtensionInformation } from '../../lib/types';
 import { isActive, isDefault, repositoryCellText } from './extensionTexts';
 
@@ -33,7 +34,14 @@ export function RepositoriesPanel({ extensions, selectedId, busy, onSelect, onTo
             </thead>
             <tbody>
               {extensions.map((ext) => (
-                <tr key={ext.id} className={ext.id === selectedId ? 'selected' : undefined} onClick={() => onSelect(ext.id)}>
+                <tr
+                  key={ext.id}
+                  className={ext.id === selectedId ? 'selected' : undefined}
+                  tabIndex={0}
+                  aria-selected={ext.id === selectedId}
+                  onClick={() => onSelect(ext.id)}
+                  onKeyDown={pressKeys(() => onSelect(ext.id))}
+                >
                   <td className="col-active">
                     <button
                       type="button"

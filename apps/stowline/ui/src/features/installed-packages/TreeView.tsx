@@ -1,4 +1,5 @@
 import { memo, useCallback, useMemo, useState } from 'react';
+import { pressable } from '../../components/pressable';
 import { VirtualList, sameSlot, type RowSlot } from '../../components/VirtualList';
 import { buildPackageTree, visibleRows, type PackageRowLike, type PackageTreeNode } from './packageTree';
 
@@ -76,18 +77,7 @@ const TreeRowView = memo(
     if (node.type === 'category') {
       return (
         <div {...slot} className={selected ? 'tree-item selected' : 'tree-item'}>
-          <div
-            className="tree-item-header"
-            role="button"
-            tabIndex={0}
-            aria-expanded={expanded}
-            onClick={() => onToggle(node.id)}
-            onKeyDown={(event) => {
-              if (event.key !== 'Enter' && event.key !== ' ') return;
-              event.preventDefault();
-              onToggle(node.id);
-            }}
-          >
+          <div className="tree-item-header" {...pressable(() => onToggle(node.id))} aria-expanded={expanded}>
             <img className="arrow-icon" src={expanded ? '/More_Down2.svg' : '/More_upper.svg'} alt="Toggle" />
             <img className="folder-icon" src="/Folder.svg" alt="Folder" />
             <span className="tree-text" title={node.name}>
@@ -100,12 +90,12 @@ const TreeRowView = memo(
     return (
       <div {...slot} className="tree-item-expanded">
         <div className={selected ? 'sub-tree-item selected' : 'sub-tree-item'}>
-          <div className="sub-tree-item-header" onClick={() => onSelect(node.id)}>
+          <button type="button" className="sub-tree-item-header" onClick={() => onSelect(node.id)}>
             <img className="folder-icon" src="/Sub Folder.svg" alt="Sub Folder" />
             <span className="sub-tree-text" title={node.name}>
               {node.name}
             </span>
-          </div>
+          </button>
         </div>
       </div>
     );
