@@ -22,6 +22,13 @@ std::vector<host::Plugin> plugins() {
   return list;
 }
 
+// Shows, restores and focuses a window; each request is tried whatever became of the one before.
+void bring_forward(const host::Window& window) {
+  (void)window.show();
+  (void)window.unminimize();
+  (void)window.set_focus();
+}
+
 host::Context app_context() {
   return host::appconfig::to_host_context(host::appconfig::build_app_context(config::constants(), config::page_assets()));
 }
@@ -39,16 +46,9 @@ korvo::Result<void> setup_app(host::App& app) {
 void on_second_instance(host::AppHandle app, std::vector<std::string> /*args*/, std::string /*cwd*/) {
   auto main = app.get_window("main");
   if (!main) return;
-  // Each request is tried whatever became of the one before.
-  (void)main->show();
-  (void)main->unminimize();
-  (void)main->set_focus();
+  bring_forward(*main);
   // Main takes no input while the repository window is open: that one comes to the front, over main.
-  if (auto repository = app.get_window("repository")) {
-    (void)repository->show();
-    (void)repository->unminimize();
-    (void)repository->set_focus();
-  }
+  if (auto repository = app.get_window("repository")) bring_forward(*repository);
 }
 
 int run(int argc, char** argv) {
