@@ -207,6 +207,35 @@ def quit_selenium(driver):
     driver.korvo_service.stop()
 
 
+def press(driver, *keys):
+    """Keys as a keyboard gives them to the focused element."""
+    from selenium.webdriver.common.action_chains import ActionChains
+
+    ActionChains(driver).send_keys(*keys).perform()
+
+
+def shift_tab(driver):
+    """Shift+Tab with Shift held across the key, as a user holds it (a modifier inside
+    send_keys is lost)."""
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.keys import Keys
+
+    ActionChains(driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+
+
+def tab_from_top(driver, selector, limit=30):
+    """Takes the focus off the page's controls, then presses Tab (at most `limit` times)
+    until an element that matches the CSS `selector` has the focus. The caller checks
+    where it ended."""
+    from selenium.webdriver.common.keys import Keys
+
+    driver.execute_script("document.activeElement?.blur()")
+    for _ in range(limit):
+        press(driver, Keys.TAB)
+        if driver.execute_script("return !!document.activeElement?.matches(arguments[0])", selector):
+            return
+
+
 def wait_until(driver, condition, timeout, message="", poll=0.05):
     """Polls condition(driver) until it gives a true value, and returns that value; a
     script cut off by the page's (re)loading counts as not true yet. Fails the test

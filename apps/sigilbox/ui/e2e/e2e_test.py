@@ -23,7 +23,6 @@ import unittest
 import urllib.request
 
 from selenium.common.exceptions import NoSuchWindowException
-from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
@@ -273,7 +272,7 @@ class PageTest(unittest.TestCase):
 
     def press(self, *keys):
         """Keys as a keyboard gives them to the focused element."""
-        ActionChains(self.d).send_keys(*keys).perform()
+        session.press(self.d, *keys)
 
     def focused(self):
         """The focused element: its test id, else its label, else its text."""
@@ -290,7 +289,7 @@ class PageTest(unittest.TestCase):
 
     def escape(self):
         """Escape dismisses the creation dialog; the wizard stays."""
-        ActionChains(self.d).send_keys(Keys.ESCAPE).perform()
+        self.press(Keys.ESCAPE)
         self.wait("return !document.querySelector('.dialog-popup')", "the dialog stayed")
 
     def service_profiles(self):
@@ -461,7 +460,7 @@ class MainWindow(PageTest):
         self.assertEqual(self.focus_ring(), ACCENT_RING)
         self.shot("main-delete-confirm-focus")
         self.tab_to("Delete")
-        ActionChains(self.d).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+        session.shift_tab(self.d)
         self.assertEqual(self.focused(), "Cancel")
         self.assertTrue(self.js("return document.getElementById('root').inert"))
         # A click where the header's "Create a new Certificate" is opens no window.
@@ -623,7 +622,7 @@ class SlowCreation(PageTest):
         self.button("Create")
         self.wait_text("Creating an author certificate")
         # Escape dismisses the waiting dialog; the creation goes on and Create stays refused.
-        ActionChains(self.d).send_keys(Keys.ESCAPE).perform()
+        self.press(Keys.ESCAPE)
         self.wait("return !document.body.innerText.includes('Creating an author certificate')", "the dialog stayed")
         self.assertTrue(self.js("return [...document.querySelectorAll('button')]"
                                 ".find((b) => b.textContent === 'Create').disabled"))

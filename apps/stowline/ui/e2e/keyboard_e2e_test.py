@@ -16,7 +16,6 @@ import ctypes.util
 import re
 import subprocess
 
-from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 
 import session
@@ -78,25 +77,12 @@ class Keyboard(stowline_case.StowlineCase):
     def setUpClass(cls):
         cls.open("stowline-keyboard-e2e-", [], ".tree-view")
 
-    def keys(self, *keys):
-        ActionChains(self.d).send_keys(*keys).perform()
-
     def focused(self):
         return self.js(FOCUSED)
 
     def tab_until(self, name, limit=20, shift=False):
         """Presses Tab (Shift+Tab) until the control named `name` has the focus; the names passed."""
-        passed = []
-        for _ in range(limit):
-            if shift:
-                ActionChains(self.d).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
-            else:
-                self.keys(Keys.TAB)
-            f = self.focused()
-            passed.append(f and f["name"])
-            if f and f["name"] == name:
-                return passed
-        self.fail(f"Tab never reached {name!r}: {passed}")
+        return self.tab_walk(name, lambda f: f and f["name"], back=shift, limit=limit)
 
     def active_tab(self):
         return self.js("return document.querySelector('.tab-item.active').textContent")
@@ -167,7 +153,7 @@ class Keyboard(stowline_case.StowlineCase):
         self.assertEqual(self.js("return document.activeElement.value"), "Samples")
         self.shot("extension-dialog-focus-inside")
         # Shift+Tab from the first field goes round to the last button.
-        ActionChains(self.d).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+        self.back_tab()
         self.assertEqual(self.focused()["name"], "Add")
         self.tab_until("Cancel", limit=6)
         self.assertTrue(self.js(INSIDE, ".extension-sdk-dialog"))
@@ -261,11 +247,7 @@ class Keyboard(stowline_case.StowlineCase):
         self.js("[...document.querySelectorAll('.tab-item')].find((t) => t.textContent === 'Extension SDK').click()")
         self.until("return document.querySelectorAll('.repositories-table tbody tr').length === 4")
         self.assertTrue(self.js("return !!document.querySelector('.no-selection-message')"))
-        self.js("document.activeElement?.blur()")
-        for _ in range(30):
-            self.keys(Keys.TAB)
-            if self.js("return document.activeElement.tagName === 'TR'"):
-                break
+        session.tab_from_top(self.d, "tr")
         rows = "[...document.querySelectorAll('.repositories-table tbody tr')]"
         self.assertTrue(self.js(f"return document.activeElement === {rows}[0]"), self.focused())
         self.keys(Keys.ENTER)

@@ -7,6 +7,8 @@ stowline beside the demo SDK service for each test class (tools/e2e/session.py).
 import os
 import unittest
 
+from selenium.webdriver.common.keys import Keys
+
 import session
 
 OPTS = session.options("app", "service", "driver", "screenshots")
@@ -61,3 +63,23 @@ class StowlineCase(unittest.TestCase):
 
     def until_closed(self, handle):
         self.until(lambda d: handle not in d.window_handles, message="the window stayed open")
+
+    def keys(self, *keys):
+        session.press(self.d, *keys)
+
+    def back_tab(self):
+        session.shift_tab(self.d)
+
+    def tab_walk(self, wanted, read, back=False, limit=20):
+        """Presses Tab (Shift+Tab when `back`) until `read` of what focused() tells of the
+        focused control is `wanted`; the values read on the way."""
+        passed = []
+        for _ in range(limit):
+            if back:
+                self.back_tab()
+            else:
+                self.keys(Keys.TAB)
+            passed.append(read(self.focused()))
+            if passed[-1] == wanted:
+                return passed
+        self.fail(f"Tab never reached {wanted!r}: {passed}")

@@ -135,13 +135,6 @@ class Tabs(stowline_case.StowlineCase):
         """Where the `index`th element of `selector` is, and whether the user sees all of it."""
         return self.js("const el = document.querySelectorAll(arguments[0])[arguments[1]];" + SEEN, selector, index)
 
-    def keys(self, *keys):
-        ActionChains(self.d).send_keys(*keys).perform()
-
-    def back_tab(self):
-        # Shift held across the key, as a user does (a modifier inside send_keys is lost).
-        ActionChains(self.d).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
-
     def focused(self):
         return self.js(FOCUSED)
 
@@ -151,25 +144,12 @@ class Tabs(stowline_case.StowlineCase):
 
     def tab_to(self, text, back=False, limit=20):
         """Presses Tab (Shift+Tab) until the control reading `text` has the focus; the texts passed."""
-        passed = []
-        for _ in range(limit):
-            if back:
-                self.back_tab()
-            else:
-                self.keys(Keys.TAB)
-            passed.append((self.focused() or {}).get("text"))
-            if passed[-1] == text:
-                return passed
-        self.fail(f"Tab never reached {text!r}: {passed}")
+        return self.tab_walk(text, lambda f: (f or {}).get("text"), back=back, limit=limit)
 
     def test_a_keyboard_opens_categories_and_keeps_its_row_while_away(self):
         self.tab("Installed Packages")
         # Tab from the top of the page reaches the first category row.
-        self.js("document.activeElement?.blur()")
-        for _ in range(30):
-            self.keys(Keys.TAB)
-            if "tree-item-header" in ((self.focused() or {}).get("cls") or ""):
-                break
+        session.tab_from_top(self.d, ".tree-item-header")
         self.assertEqual(self.focused(), {"cls": "tree-item-header", "text": "Korvo"})
         # Enter and Space open a category, as a click does; Tab then goes through its
         # package rows before the next category.
@@ -359,11 +339,7 @@ class Tabs(stowline_case.StowlineCase):
 
         # The keyboard reaches a row's expander and its label, in reading order: Enter
         # unfolds the row, Space folds it again, Enter on the label shows its details.
-        self.js("document.activeElement?.blur()")
-        for _ in range(30):
-            self.keys(Keys.TAB)
-            if "ext-tree-item-chevron" in ((self.focused() or {}).get("cls") or ""):
-                break
+        session.tab_from_top(self.d, ".ext-tree-item-chevron")
         first = self.js("return document.querySelector('.ext-tree-container .ext-tree-label').textContent")
         self.assertIn("ext-tree-item-chevron", (self.focused() or {}).get("cls", ""))
         self.keys(Keys.ENTER)
