@@ -346,7 +346,12 @@ class PluginsE2E(unittest.TestCase):
             got = session.run_async(self.wd, f"""
               plugins.websocket.WebSocket.connect('ws://127.0.0.1:{server.port}/').then(async (ws) => {{
                 const seen = [];
-                ws.addListener((m) => {{ seen.push(m); if (m.type === 'Text') {{ ws.disconnect().then(() => done(seen)); }} }});
+                // What came before the echo, taken when it comes: the close that the disconnect
+                // causes may be told before or after the disconnect's own answer.
+                ws.addListener((m) => {{
+                  seen.push(m);
+                  if (m.type === 'Text') {{ const before = [...seen]; ws.disconnect().then(() => done(before)); }}
+                }});
                 await ws.send('hello');
               }}, (e) => done('error: ' + e));
             """)
