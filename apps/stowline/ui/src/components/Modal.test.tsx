@@ -112,32 +112,66 @@ test('what appears behind an open dialog is inert too, and all of it takes input
   expect(document.querySelector('[inert]')).toBeNull();
 });
 
-test('stacked dialogs: the newest holds the keyboard; closing it gives the keyboard back to the one below', async () => {
-  function Page({ second }: { second: boolean }) {
+// Where the second box is drawn: in a box of its own beside the first, or right beside it.
+const SECOND_PLACES: [string, (popup: ReactNode) => ReactNode][] = [
+  ['in a box beside the first', (popup) => <div>{popup}</div>],
+  ['right beside the first', (popup) => popup],
+];
+
+test.each(SECOND_PLACES)(
+  'stacked dialogs %s: the newest holds the keyboard; closing it gives the keyboard back to the one below',
+  async (_, place) => {
+    function Page({ second }: { second: boolean }) {
+      return (
+        <div>
+          <button type="button">Behind</button>
+          <Popup isOpen title="First" onOk={noop} />
+          {second && place(<Popup isOpen title="Second" onOk={noop} />)}
+        </div>
+      );
+    }
+    const { rerender } = render(<Page second={false} />);
+    const [firstOk] = screen.getAllByText('OK');
+    expect(document.activeElement).toBe(firstOk);
+    rerender(<Page second />);
+    // What the layers' watch on the window makes of the new box has arrived.
+    await settled();
+    const secondOk = screen.getAllByText('OK')[1];
+    expect(document.activeElement).toBe(secondOk);
+    expect(inert(secondOk)).toBe(false);
+    expect(inert(firstOk)).toBe(true);
+    expect(inert(screen.getByText('Behind'))).toBe(true);
+    tab();
+    expect(document.activeElement).toBe(secondOk);
+    rerender(<Page second={false} />);
+    await settled();
+    expect(inert(firstOk)).toBe(false);
+    expect(inert(screen.getByText('Behind'))).toBe(true);
+    expect(document.activeElement).toBe(firstOk);
+  },
+);
+
+test('a box below that closes first leaves the newest in charge; once the last closes, the window takes input again', async () => {
+  function Page({ first, second }: { first: boolean; second: boolean }) {
     return (
       <div>
         <button type="button">Behind</button>
-        <Popup isOpen title="First" onOk={noop} />
-        {second && (
-          <div>
-            <Popup isOpen title="Second" onOk={noop} />
-          </div>
-        )}
+        <Popup isOpen={first} title="First" onOk={noop} />
+        <Popup isOpen={second} title="Second" onOk={noop} />
       </div>
     );
   }
-  const { rerender } = render(<Page second={false} />);
-  const [firstOk] = screen.getAllByText('OK');
-  expect(document.activeElement).toBe(firstOk);
-  rerender(<Page second />);
-  const secondOk = screen.getAllByText('OK')[1];
-  expect(document.activeElement).toBe(secondOk);
-  expect(inert(firstOk)).toBe(true);
-  tab();
-  expect(document.activeElement).toBe(secondOk);
-  rerender(<Page second={false} />);
-  expect(inert(firstOk)).toBe(false);
-  expect(inert(screen.getByText('Behind'))).toBe(true);
+  const { rerender } = render(<Page first second={false} />);
+  rerender(<Page first second />);
   await settled();
-  expect(document.activeElement).toBe(firstOk);
+  const secondOk = screen.getAllByText('OK')[1];
+  rerender(<Page first={false} second />);
+  await settled();
+  expect(screen.getByText('OK')).toBe(secondOk);
+  expect(document.activeElement).toBe(secondOk);
+  expect(inert(secondOk)).toBe(false);
+  expect(inert(screen.getByText('Behind'))).toBe(true);
+  rerender(<Page first={false} second={false} />);
+  await settled();
+  expect(document.querySelector('[inert]')).toBeNull();
 });

@@ -3,7 +3,8 @@
 // elements added meanwhile); a layer that holds the keyboard takes the focus
 // when it opens, keeps Tab and Shift+Tab going round its own controls and hands
 // the focus back when it closes. Layers stack: the newest one holds the
-// keyboard. No key closes a layer; that is up to its owner.
+// keyboard and the pointer, wherever it is drawn, and the ones below wait
+// behind it. No key closes a layer; that is up to its owner.
 import { useLayoutEffect, type RefObject } from 'react';
 
 interface Layer {
@@ -16,48 +17,44 @@ interface Layer {
 }
 
 const layers: Layer[] = [];
-// How many layers hold an element inert; only elements this module made inert are counted.
-const inertBy = new WeakMap<Element, number>();
 
-function makeInert(el: Element, marked: Element[]): void {
-  const n = inertBy.get(el) ?? 0;
-  if (n === 0) {
-    if (el.hasAttribute('inert')) return;
-    el.setAttribute('inert', '');
-  }
-  inertBy.set(el, n + 1);
-  marked.push(el);
+// The window's inert marks have one owner: whatever layer is on top, everything
+// outside it is inert, the layers below included. Each change of the stack
+// takes the marks back and draws them anew for the new top.
+const marked = new Set<Element>();
+let watch: MutationObserver | null = null;
+
+function mark(el: Element): void {
+  // An element that is inert by its own markup stays the way its owner wants it.
+  if (el.hasAttribute('inert')) return;
+  el.setAttribute('inert', '');
+  marked.add(el);
 }
 
-function releaseInert(el: Element): void {
-  const n = inertBy.get(el) ?? 0;
-  if (n <= 1) {
-    inertBy.delete(el);
-    el.removeAttribute('inert');
-  } else {
-    inertBy.set(el, n - 1);
-  }
-}
-
-/** Makes every element outside `layer` inert, up to the body; answers the function that undoes it. */
-function inertOutside(layer: HTMLElement): () => void {
-  const marked: Element[] = [];
-  const observers: MutationObserver[] = [];
+/** Makes every element outside `layer` inert, up to the body, also elements added there later. */
+function markOutside(layer: HTMLElement): void {
+  const path = new Set<Element>();
+  const observer = new MutationObserver((records) => {
+    for (const r of records)
+      for (const added of r.addedNodes) if (added instanceof Element && !path.has(added)) mark(added);
+  });
   for (let node: Element = layer; node !== document.body && node.parentElement; node = node.parentElement) {
-    const parent = node.parentElement;
-    const kept = node;
-    for (const sibling of parent.children) if (sibling !== kept) makeInert(sibling, marked);
-    const observer = new MutationObserver((records) => {
-      for (const r of records)
-        for (const added of r.addedNodes) if (added instanceof Element && added !== kept) makeInert(added, marked);
-    });
-    observer.observe(parent, { childList: true });
-    observers.push(observer);
+    path.add(node);
+    for (const sibling of node.parentElement.children) if (sibling !== node) mark(sibling);
+    observer.observe(node.parentElement, { childList: true });
   }
-  return () => {
-    for (const o of observers) o.disconnect();
-    for (const el of marked) releaseInert(el);
-  };
+  watch = observer;
+}
+
+/** The marks for the stack as it is now. */
+function settleMarks(): void {
+  // Disconnecting drops the records not yet delivered: they were meant for the old top.
+  watch?.disconnect();
+  watch = null;
+  for (const el of marked) el.removeAttribute('inert');
+  marked.clear();
+  const top = layers.at(-1);
+  if (top) markOutside(top.element);
 }
 
 const FOCUSABLE = 'a[href], button, input, select, textarea, [tabindex]';
@@ -97,15 +94,15 @@ function onKeyDown(e: KeyboardEvent): void {
 
 function open(element: HTMLElement, dialog: HTMLElement | null): () => void {
   const layer: Layer = { element, dialog, returnFocus: document.activeElement };
-  const restore = inertOutside(element);
   if (layers.length === 0) document.addEventListener('keydown', onKeyDown, true);
   layers.push(layer);
+  settleMarks();
   focusInto(layer);
   return () => {
-    restore();
     const i = layers.indexOf(layer);
     const wasTop = i === layers.length - 1;
     layers.splice(i, 1);
+    settleMarks();
     if (layers.length === 0) document.removeEventListener('keydown', onKeyDown, true);
     if (!wasTop) return;
     const below = layers.at(-1);
