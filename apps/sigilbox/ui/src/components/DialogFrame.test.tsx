@@ -4,15 +4,28 @@ import { afterEach, expect, test } from 'vitest';
 import { DialogFrame } from './DialogFrame';
 
 let setOpen: (open: boolean) => void = () => {};
+let setBusy: (busy: boolean) => void = () => {};
 
 /** A page in #root, as the application mounts it, with a dialog that opens over it. */
 function Page() {
   const [open, setOpenState] = useState(false);
+  const [busy, setBusyState] = useState(false);
   setOpen = setOpenState;
+  setBusy = setBusyState;
   return (
     <>
       <button type="button">Behind</button>
-      <DialogFrame open={open} onOpenChange={setOpenState} width={300} title="Delete Certificate">
+      <DialogFrame
+        open={open}
+        onOpenChange={setOpenState}
+        width={300}
+        title="Delete Certificate"
+        footer={
+          <button type="button" disabled={busy}>
+            Add
+          </button>
+        }
+      >
         <button type="button">Inside</button>
       </DialogFrame>
     </>
@@ -37,4 +50,16 @@ test('an open dialog holds the keyboard: the page behind is inert and the frame 
   act(() => setOpen(false));
   await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
   expect(root.hasAttribute('inert')).toBe(false);
+});
+
+test('a control disabled while it has the focus leaves it on the frame, and has it back once enabled', async () => {
+  render(<Page />);
+  act(() => setOpen(true));
+  const dialog = await screen.findByRole('dialog');
+  const add = screen.getByRole('button', { name: 'Add' });
+  add.focus();
+  act(() => setBusy(true));
+  await waitFor(() => expect(document.activeElement).toBe(dialog));
+  act(() => setBusy(false));
+  await waitFor(() => expect(document.activeElement).toBe(add));
 });

@@ -1,5 +1,6 @@
 import { Dialog } from '@base-ui/react/dialog';
 import { useEffect, useRef, type ReactNode } from 'react';
+import { focusedBefore, holdFocusFor, useFocusKeeper } from './focusKeeper';
 
 // How many dialogs are open: the page behind them stays inert until the last one closes.
 let openDialogs = 0;
@@ -23,6 +24,9 @@ function useInertPage(open: boolean): void {
  * nothing, no visible backdrop. It holds the keyboard: the page behind takes
  * no pointer or keyboard input while it is open, the frame itself takes the
  * focus on opening (no control in it is focused), and Tab cycles inside it.
+ * A control of it that is disabled while it has the focus leaves the focus on
+ * the frame until it is enabled again. On closing, the focus goes back to the
+ * control that had it before; while that control is disabled, it waits beside it.
  */
 export function DialogFrame({
   open,
@@ -41,6 +45,7 @@ export function DialogFrame({
 }) {
   const popup = useRef<HTMLDivElement>(null);
   useInertPage(open);
+  useFocusKeeper();
   return (
     <Dialog.Root open={open} onOpenChange={(o) => onOpenChange(o)} modal disablePointerDismissal>
       <Dialog.Portal>
@@ -49,6 +54,10 @@ export function DialogFrame({
         <Dialog.Popup
           ref={popup}
           initialFocus={popup}
+          finalFocus={() => {
+            const back = focusedBefore(popup.current);
+            return back?.matches(':disabled') ? (holdFocusFor(back) ?? true) : true;
+          }}
           className="dialog-popup flex flex-col gap-3 rounded-[8px] bg-[#2B2D30]"
           style={{ width }}
         >

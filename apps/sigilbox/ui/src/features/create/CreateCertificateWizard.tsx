@@ -1,5 +1,6 @@
 import { useStore } from '@nanostores/react';
-import { useState } from 'react';
+import { useLayoutEffect, useRef, useState } from 'react';
+import { tabbables } from '../../components/focus';
 import { creationStatusStore } from '../../lib/certificateStore';
 import { CertificateKind, CreationStatus } from '../../lib/types';
 import { AuthorStep } from './AuthorStep';
@@ -57,6 +58,16 @@ export function CreateCertificateWizard({ onCompleted }: { onCompleted: () => vo
   const status = useStore(creationStatusStore);
   const inputs = useStore(stepInputsStore);
 
+  // A new step takes the focus on its first control: the button that moved it may
+  // be disabled on the new step (Next before the step is complete, Previous on step 1).
+  const page = useRef<HTMLDivElement>(null);
+  const shownStep = useRef(step);
+  useLayoutEffect(() => {
+    if (shownStep.current === step) return;
+    shownStep.current = step;
+    if (page.current) tabbables(page.current)[0]?.focus();
+  }, [step]);
+
   const complete = isStepComplete({ ...inputs, step, duidOption });
   const running = status === CreationStatus.Ongoing;
 
@@ -76,16 +87,18 @@ export function CreateCertificateWizard({ onCompleted }: { onCompleted: () => vo
   return (
     <div className="flex min-h-0 flex-1 flex-col">
       <StepHeader current={step} />
-      {step === 1 && <ProfileInformationStep />}
-      {step === 2 && <AuthorStep selectedTab={authorTab} setSelectedTab={(t) => authorTabStore.set(t)} />}
-      {step === 3 && (
-        <DistributorStep
-          selectedTab={distributorTab}
-          setSelectedTab={(t) => distributorTabStore.set(t)}
-          selectedDuidOption={duidOption}
-          setSelectedDuidOption={setDuidOption}
-        />
-      )}
+      <div ref={page} className="contents">
+        {step === 1 && <ProfileInformationStep />}
+        {step === 2 && <AuthorStep selectedTab={authorTab} setSelectedTab={(t) => authorTabStore.set(t)} />}
+        {step === 3 && (
+          <DistributorStep
+            selectedTab={distributorTab}
+            setSelectedTab={(t) => distributorTabStore.set(t)}
+            selectedDuidOption={duidOption}
+            setSelectedDuidOption={setDuidOption}
+          />
+        )}
+      </div>
       <div className="mt-auto flex h-[65px] shrink-0 items-center justify-end gap-3 border-t border-[#1B1B1B] px-4">
         <button
           type="button"

@@ -1,0 +1,25 @@
+// Which elements the keyboard can reach, for the code that moves the focus itself.
+
+const CANDIDATES = 'button, input, select, textarea, a[href], [tabindex]';
+
+/**
+ * Whether Tab can reach `el`: in the tab order, enabled and not hidden. A layer
+ * that makes the page inert for a while (a dialog, the creation window) is not
+ * asked about: what it covers is reachable again once it goes.
+ */
+export function isTabbable(el: Element): el is HTMLElement {
+  return el instanceof HTMLElement && el.isConnected && el.tabIndex >= 0 && !el.matches(':disabled') && !el.closest('[hidden]');
+}
+
+/** The elements of `container` that Tab reaches, in tab order (the document's order: no positive tabindex is used). */
+export function tabbables(container: ParentNode): HTMLElement[] {
+  return [...container.querySelectorAll(CANDIDATES)].filter(isTabbable);
+}
+
+/** The control Shift+Tab would reach from `el` inside `scope`, else the one Tab would reach. */
+export function neighbour(el: Element, scope: ParentNode): HTMLElement | undefined {
+  const all = [...scope.querySelectorAll(CANDIDATES)];
+  const at = all.indexOf(el);
+  const before = all.slice(0, Math.max(at, 0)).reverse().find(isTabbable);
+  return before ?? all.slice(at + 1).find(isTabbable);
+}
