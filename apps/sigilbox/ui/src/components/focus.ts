@@ -23,3 +23,18 @@ export function neighbour(el: Element, scope: ParentNode): HTMLElement | undefin
   const before = all.slice(0, Math.max(at, 0)).reverse().find(isTabbable);
   return before ?? all.slice(at + 1).find(isTabbable);
 }
+
+function describe(el: Element): string {
+  return [el.tagName, el.getAttribute('role'), el.getAttribute('aria-label'), el.textContent?.trim()].join('\u0000');
+}
+
+/**
+ * The element of `container` that stands where `el` stood, for the screen may
+ * have been drawn anew since: `el` itself while it is still there, else the
+ * element of the same kind with the same label and text.
+ */
+export function counterpart(el: Element, container: ParentNode): HTMLElement | undefined {
+  if (isTabbable(el) && container.contains(el)) return el;
+  const key = describe(el);
+  return [...container.querySelectorAll(el.tagName)].find((e): e is HTMLElement => isTabbable(e) && describe(e) === key);
+}

@@ -7,10 +7,20 @@ export interface FakeHost extends Host {
   calls: { command: string; args: Record<string, unknown> }[];
   emitted: { label: string; event: string; payload: unknown }[];
   answers: Record<string, Answer>;
+  /** Calls the handlers listening to `event` (on any target or on this window). */
+  fire(event: string, payload?: unknown): void;
 }
 
 /** Installs a fake host; a command without an answer is refused with its name. */
 export function installFakeHost(answers: Record<string, Answer> = {}): FakeHost {
+  const listeners = new Map<string, Set<(payload: unknown) => void>>();
+  const listen = async <T>(event: string, handler: (payload: T) => void) => {
+    const forEvent = listeners.get(event) ?? new Set();
+    listeners.set(event, forEvent);
+    const h = handler as (payload: unknown) => void;
+    forEvent.add(h);
+    return () => void forEvent.delete(h);
+  };
   const fake: FakeHost = {
     calls: [],
     emitted: [],
@@ -21,8 +31,11 @@ export function installFakeHost(answers: Record<string, Answer> = {}): FakeHost 
       if (!answer) throw `Failed: ${command} refused`;
       return (await answer(args)) as T;
     },
-    listenHere: async () => () => {},
-    listenAny: async () => () => {},
+    listenHere: listen,
+    listenAny: listen,
+    fire(event, payload) {
+      for (const h of listeners.get(event) ?? []) h(payload);
+    },
     async emitTo(label, event, payload) {
       fake.emitted.push({ label, event, payload });
     },

@@ -1,0 +1,86 @@
+import { act, cleanup, render, screen, waitFor } from '@testing-library/react';
+import { afterEach, beforeEach, expect, test, vi } from 'vitest';
+import { certificateService } from '../../lib/certificateService';
+import {
+  errorMessageStore,
+  handleCertificateCreated,
+  isLoadingStore,
+  profileListStore,
+  selectedProfileIdStore,
+} from '../../lib/certificateStore';
+import { installFakeHost, success, type FakeHost } from '../../test/fakeHost';
+import { MainWindowPage } from './MainWindowPage';
+
+let fake: FakeHost;
+
+beforeEach(() => {
+  vi.spyOn(console, 'log').mockImplementation(() => {});
+  fake = installFakeHost({ get_selected_profile_certificate_infos: () => success(), enlarge_window: () => undefined });
+  const list = ['a', 'b'].map((n, i) => certificateService.createCertificateProfile(n, i));
+  certificateService.certificateData = { profiles: list, selectedProfile: 'profile-1' };
+  profileListStore.set(list);
+  selectedProfileIdStore.set('profile-1');
+  isLoadingStore.set(false);
+  errorMessageStore.set(null);
+});
+afterEach(() => {
+  cleanup();
+  document.getElementById('root')?.remove();
+});
+
+/** The page in #root, as the application mounts it. */
+async function page(): Promise<void> {
+  const root = document.body.appendChild(Object.assign(document.createElement('div'), { id: 'root' }));
+  render(<MainWindowPage />, { container: root });
+  await screen.findByRole('row', { name: 'a' });
+}
+
+const creationWindow = (event: 'cert-window-opened' | 'cert-window-closed') => act(() => fake.fire(event));
+
+test('while the creation window is open the page behind the cover takes no keys, and has its focus back after', async () => {
+  await page();
+  const badge = screen.getByRole('button', { name: 'Set b as the active profile' });
+  badge.focus();
+  creationWindow('cert-window-opened');
+  for (const control of [badge, screen.getByRole('button', { name: 'Close' }), screen.getByRole('row', { name: 'a' })]) {
+    expect(control.closest('[inert]')).not.toBeNull();
+  }
+  expect(screen.getByTestId('dim-overlay').closest('[inert]')).toBeNull();
+  expect(document.activeElement).toBe(document.body);
+  creationWindow('cert-window-closed');
+  expect(document.querySelector('[inert]')).toBeNull();
+  expect(document.activeElement).toBe(badge);
+});
+
+test.each([
+  ['the header button that opened it', 'Create a new Certificate'],
+  ['a badge', 'Set b as the active profile'],
+  ['a Delete button', 'Delete a'],
+])('the focus comes back to %s when the list was drawn anew meanwhile', async (_, name) => {
+  await page();
+  const before = screen.getByRole('button', { name });
+  before.focus();
+  creationWindow('cert-window-opened');
+  // A created profile arrives; the list view is drawn anew after its loading view.
+  act(() => isLoadingStore.set(true));
+  act(() => handleCertificateCreated({ profileName: 'c' }));
+  await screen.findByRole('row', { name: 'c' });
+  creationWindow('cert-window-closed');
+  const after = screen.getByRole('button', { name });
+  expect(after).not.toBe(before);
+  await waitFor(() => expect(document.activeElement).toBe(after));
+});
+
+test('when the control that had the focus is gone, the highlighted row has it', async () => {
+  await page();
+  screen.getByRole('button', { name: 'Add a distribution Key file' }).focus();
+  creationWindow('cert-window-opened');
+  // The profile got its second key meanwhile: its panel shows the key instead of the button.
+  act(() => {
+    const [a, b] = profileListStore.get();
+    profileListStore.set([{ ...a, distributorKey2: { ...a.distributorKey } }, b]);
+  });
+  creationWindow('cert-window-closed');
+  expect(screen.queryByRole('button', { name: 'Add a distribution Key file' })).toBeNull();
+  expect(document.activeElement).toBe(screen.getByRole('row', { name: 'a' }));
+});
