@@ -1,0 +1,111 @@
+// Tab and Shift+Tab that run off either end of a page go round to its other end.
+#include "page_focus.h"
+
+#include <cstdint>
+
+namespace host::detail {
+
+namespace {
+
+// Per window, which key press of the user's the focus last went round for. The page
+// hands its focus over once for the press and, when it leaves the press unused, the
+// engine gives the same press (a copy, same time) to the window again; a Tab the page
+// has nothing to focus for is handed over too. The focus goes round once a press.
+struct WrapState {
+  std::uint32_t last_press = 0;           // time of the user's latest key press
+  std::int64_t wrapped_for = -1;          // the press the focus last went round for
+};
+
+constexpr const char* kWrapState = "host-page-focus";
+
+WrapState& state_of(GtkWindow* window) {
+  auto* s = static_cast<WrapState*>(g_object_get_data(G_OBJECT(window), kWrapState));
+  if (!s) {
+    s = new WrapState;
+    g_object_set_data_full(G_OBJECT(window), kWrapState, s, [](gpointer p) { delete static_cast<WrapState*>(p); });
+  }
+  return *s;
+}
+
+// A Tab (Shift+Tab when backward) as the keyboard gives it, sent to the view alone.
+// The page has no focused element any more, so the engine moves its focus from the
+// document's start (or end): to its first (or last) control, in its own Tab order,
+// skipping what is inert or disabled.
+void send_tab(WebKitWebView* view, bool forward) {
+  GtkWidget* widget = GTK_WIDGET(view);
+  GdkWindow* target = gtk_widget_get_window(widget);
+  if (!target) return;
+  GdkDisplay* display = gtk_widget_get_display(widget);
+  GdkSeat* seat = gdk_display_get_default_seat(display);
+  GdkDevice* keyboard = seat ? gdk_seat_get_keyboard(seat) : nullptr;
+  guint16 keycode = 0;
+  GdkKeymapKey* keys = nullptr;
+  gint n_keys = 0;
+  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), GDK_KEY_Tab, &keys, &n_keys) &&
+      n_keys > 0)
+    keycode = static_cast<guint16>(keys[0].keycode);
+  g_free(keys);
+  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->key.window = GDK_WINDOW(g_object_ref(target));
+    event->key.send_event = TRUE;  // ours, not the user's
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.state = forward ? 0 : GDK_SHIFT_MASK;
+    event->key.keyval = forward ? GDK_KEY_Tab : GDK_KEY_ISO_Left_Tab;
+    event->key.hardware_keycode = keycode;
+    event->key.string = g_strdup("");
+    event->key.length = 0;
+    if (keyboard) gdk_event_set_device(event, keyboard);
+    gtk_widget_event(widget, event);
+    gdk_event_free(event);
+  }
+}
+
+struct Sending {
+  GtkWindow* window;
+  WebKitWebView* view;
+  bool forward;
+};
+
+gboolean send_later(gpointer data) {
+  auto* s = static_cast<Sending*>(data);
+  if (gtk_window_get_focus(s->window) == GTK_WIDGET(s->view)) send_tab(s->view, s->forward);
+  return G_SOURCE_REMOVE;
+}
+
+void free_sending(gpointer data) {
+  auto* s = static_cast<Sending*>(data);
+  g_object_unref(s->window);
+  g_object_unref(s->view);
+  delete s;
+}
+
+// The window is asked to move its focus on by Tab while the view holds it: the page
+// is handing its focus over. The view keeps it, and the page's focus goes round.
+gboolean on_window_focus(GtkWidget* widget, GtkDirectionType direction, gpointer data) {
+  if (direction != GTK_DIR_TAB_FORWARD && direction != GTK_DIR_TAB_BACKWARD) return FALSE;
+  auto* window = GTK_WINDOW(widget);
+  auto* view = WEBKIT_WEB_VIEW(data);
+  if (gtk_window_get_focus(window) != GTK_WIDGET(view)) return FALSE;  // the view takes it as usual
+  WrapState& s = state_of(window);
+  if (s.wrapped_for == s.last_press) return TRUE;
+  s.wrapped_for = s.last_press;
+  auto* sending = new Sending{GTK_WINDOW(g_object_ref(window)), WEBKIT_WEB_VIEW(g_object_ref(view)),
+                              direction == GTK_DIR_TAB_FORWARD};
+  g_idle_add_full(G_PRIORITY_DEFAULT, send_later, sending, free_sending);
+  return TRUE;
+}
+
+gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer window) {
+  if (!event->send_event) state_of(GTK_WINDOW(window)).last_press = event->time;
+  return FALSE;
+}
+
+}  // namespace
+
+void keep_focus_in_page(GtkWindow* window, WebKitWebView* view) {
+  g_signal_connect(window, "focus", G_CALLBACK(on_window_focus), view);
+  g_signal_connect(view, "key-press-event", G_CALLBACK(on_key_press), window);
+}
+
+}  // namespace host::detail
