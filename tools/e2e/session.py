@@ -109,9 +109,13 @@ class Session:
         """Sends one line to the service; returns its one-line answer where it gives one."""
         self.service.stdin.write(line + "\n")
         self.service.stdin.flush()
-        if line in _COUNTING:
+        if line in _COUNTING or line.startswith("requests "):
             return int(self.service.stdout.readline())
         return None
+
+    def requests(self, method, path):
+        """How many `method` requests the service has had for `path` ("/api/v1/...")."""
+        return self.tell(f"requests {method} {path}")
 
     def wait_for_service(self, line, value, timeout=10):
         deadline = time.time() + timeout

@@ -9,6 +9,9 @@
 //   upgrades       prints how many "/events" requests were made
 //   closes         prints how many Close frames the event clients sent
 //   pongs          prints how many Pong frames the event clients sent
+//   requests <method> <path>
+//                  prints how many <method> requests were made to <path> (such as
+//                  POST /api/v1/extension-sdk), query left out
 //   fail <method> <path> <status>
 //                  answers <method> <path> (such as POST /api/v1/sdk-install) with
 //                  <status> and a JSON error from now on
@@ -83,6 +86,13 @@ int main(int argc, char** argv) {
       std::cout << frames(sim::ReceivedFrame::Kind::close) << std::endl;
     } else if (line == "pongs") {
       std::cout << frames(sim::ReceivedFrame::Kind::pong) << std::endl;
+    } else if (line.rfind("requests ", 0) == 0) {
+      std::istringstream words(line.substr(9));
+      std::string method, path;
+      words >> method >> path;
+      std::size_t n = 0;
+      for (const auto& r : s.requests()) n += r.method == method && r.path() == path;
+      std::cout << n << std::endl;
     } else if (line.rfind("fail ", 0) == 0) {
       std::istringstream words(line.substr(5));
       std::string method, path;

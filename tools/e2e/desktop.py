@@ -1,0 +1,157 @@
+"""A program of this tree as a person starts it: no --automation, so its web views
+handle the focus as they do for a user, with keys and pointer presses that come
+through the X server (XTEST, by xdotool) and pictures of its windows taken from the
+X server. No WebDriver is involved: a test judges by what the service is asked
+(Session.requests), by what the window shows (shot) or by the program's output.
+
+    import desktop
+    p = desktop.Desktop(OPTS.app, service=[OPTS.service, "--demo"])
+    main = p.window("Stowline")     # the X window of that title, brought forward
+    p.keys("Tab", "shift+Tab", "Return")
+    p.type("some text")
+    p.click(main, 120, 40)          # a pointer press inside the window
+    picture = p.shot(main)          # a PIL image of the window's inside
+    p.s.requests("POST", "/api/v1/extension-sdk")
+    p.close()
+
+The display is the one session.main() sets up, with openbox as window manager.
+"""
+
+import os
+import subprocess
+import time
+
+from PIL import ImageChops, ImageGrab
+
+import session
+
+
+def xdotool(*args, check=True):
+    done = subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True, timeout=30)
+    if check and done.returncode != 0:
+        raise AssertionError(f"xdotool {' '.join(map(str, args))}: {done.stderr.strip()}")
+    return done.stdout
+
+
+class Desktop:
+    """One program, started plainly through session.Session's launcher (its own profile
+    folder, optionally beside a simulated service: self.s)."""
+
+    def __init__(self, app, service=None, prefix="korvo-desktop-", args=()):
+        self.process = None
+
+        def start(launcher, env):
+            return subprocess.Popen([launcher, *args], env=env)
+
+        self.s = session.Session(app, start, service=service, prefix=prefix)
+        self.process = self.s.driver
+
+    def window(self, title, timeout=30):
+        """The program's visible top-level window named `title`, made the active one;
+        its X window id."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            found = xdotool("search", "--onlyvisible", "--pid", self.process.pid, "--name", f"^{title}$",
+                            check=False).split()
+            if found:
+                wid = int(found[-1])
+                self.activate(wid)
+                return wid
+            if self.process.poll() is not None:
+                raise AssertionError(f"the program ended ({self.process.returncode}): {self.s.output()}")
+            time.sleep(0.1)
+        raise AssertionError(f"no window {title!r} within {timeout} s")
+
+    def activate(self, wid):
+        """Asks the window manager to make `wid` the active window and waits until it is."""
+        xdotool("windowactivate", "--sync", wid, check=False)
+        deadline = time.time() + 10
+        while time.time() < deadline:
+            if xdotool("getactivewindow", check=False).strip() == str(wid):
+                return
+            time.sleep(0.05)
+        raise AssertionError(f"window {wid} never became active")
+
+    def active_window(self):
+        out = xdotool("getactivewindow", check=False).strip()
+        return int(out) if out else None
+
+    def keys(self, *keys, pause=0.15):
+        """Presses each key (xdotool names: "Tab", "shift+Tab", "Return", "space",
+        "Escape") on the active window, one after the other."""
+        for key in keys:
+            xdotool("key", key)
+            time.sleep(pause)
+
+    def type(self, text):
+        xdotool("type", "--delay", 30, text)
+        time.sleep(0.15)
+
+    def geometry(self, wid):
+        """(x, y, width, height) of the inside of `wid` on the screen."""
+        values = dict(line.split("=", 1) for line in xdotool("getwindowgeometry", "--shell", wid).split())
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def click(self, wid, x, y):
+        """A pointer press at (x, y) inside `wid`."""
+        xdotool("mousemove", "--window", wid, x, y)
+        xdotool("click", 1)
+        time.sleep(0.15)
+
+    def shot(self, wid, path=None):
+        """What the inside of `wid` shows now, as a PIL image; saved at `path` when given."""
+        x, y, w, h = self.geometry(wid)
+        picture = ImageGrab.grab(bbox=(x, y, x + w, y + h), xdisplay=os.environ.get("DISPLAY"))
+        if path:
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            picture.save(path)
+        return picture
+
+    def settled(self, wid, timeout=5, quiet=0.3, path=None):
+        """The window's picture once it has not changed for `quiet` seconds (animations
+        and transitions over), or after `timeout` seconds; saved at `path` when given."""
+        deadline = time.time() + timeout
+        before = self.shot(wid)
+        still_since = time.time()
+        while time.time() < deadline:
+            time.sleep(0.05)
+            now = self.shot(wid)
+            if ImageChops.difference(before.convert("RGB"), now.convert("RGB")).getbbox():
+                before, still_since = now, time.time()
+            elif time.time() - still_since >= quiet:
+                break
+        if path:
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            before.save(path)
+        return before
+
+    def wait_requests(self, method, path, count, timeout=10):
+        """Waits until the service has had `count` `method` requests for `path`; whether
+        it has."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if self.s.requests(method, path) >= count:
+                return True
+            time.sleep(0.05)
+        return False
+
+    def close(self):
+        def stop(process):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait(10)
+
+        self.s.close(stop)
+
+
+def changed_box(before, after, threshold=24):
+    """The smallest box (left, top, right, bottom) holding every pixel that differs
+    between two pictures of one window by more than `threshold` in a colour channel
+    (smoothing of edges shifts some by a step or two), or None."""
+    diff = ImageChops.difference(before.convert("RGB"), after.convert("RGB"))
+    channels = [c.point(lambda v: 255 if v > threshold else 0) for c in diff.split()]
+    return ImageChops.lighter(ImageChops.lighter(channels[0], channels[1]), channels[2]).getbbox()
