@@ -34,6 +34,11 @@ el.click();
 return true;
 """
 
+# The signs the page's texts hold: the warning of a failed update check (emoji
+# form), the notices' marks, a package not installed, the licence's copyright.
+SIGNS = ["\u26a0\ufe0f", "\u26a0", "\u2713", "\u00d7", "\u25cb", "\u00a9"]
+
+
 class Page(stowline_case.StowlineCase):
     @classmethod
     def setUpClass(cls):
@@ -221,6 +226,24 @@ class Page(stowline_case.StowlineCase):
         # The demo service answers with its SDK folder below its data folder.
         self.assertTrue(answer["ok"]["result"].endswith("/korvo-sdk"), answer)
         self.assertEqual(self.js("return window.StowlineApi.apiBaseUrl"), f"http://127.0.0.1:{POLICY_PORT}/api/v1")
+
+    def test_h_every_sign_the_texts_use_draws(self):
+        # Each sign as the page's own font draws it, against a code point no font has:
+        # the same picture means the sign drew as the missing-glyph box.
+        drawn = self.js("""
+            const font = getComputedStyle(document.body).font.replace(/\\d+(\\.\\d+)?px/, '40px');
+            const draw = (text) => {
+              const c = document.createElement('canvas');
+              c.width = 64;
+              c.height = 64;
+              const g = c.getContext('2d');
+              g.font = font;
+              g.fillText(text, 4, 48);
+              return c.toDataURL();
+            };
+            const missing = draw('\\u0378');
+            return Object.fromEntries(arguments[0].map((t) => [t, draw(t) !== missing]));""", SIGNS)
+        self.assertEqual(drawn, {sign: True for sign in SIGNS})
 
 
 if __name__ == "__main__":
