@@ -3,6 +3,7 @@ import { useState, type ReactNode } from 'react';
 import { afterEach, expect, test, vi } from 'vitest';
 import { ExtensionDialog, type ExtensionDialogState } from '../features/extension-sdk/ExtensionDialog';
 import { LicenseDialog } from '../features/sdk-installation/LicenseDialog';
+import { pointerDown } from '../test/pointer';
 import { Popup } from './Popup';
 
 vi.mock('../lib/host', () => ({ dragRegion: {} }));
@@ -87,6 +88,14 @@ test.each(MODALS)('%s holds the keyboard and the pointer', async (_, modal, firs
   await settled();
   expect(document.activeElement).toBe(behind);
   behind.remove();
+});
+
+test.each(MODALS)('a pointer press on the backdrop of %s leaves the focus where it was', (_, modal, first) => {
+  render(<Window modal={modal()} />);
+  const control = first();
+  expect(document.activeElement).toBe(control);
+  pointerDown(screen.getByRole('dialog').parentElement!);
+  expect(document.activeElement).toBe(control);
 });
 
 test('what appears behind an open dialog is inert too, and all of it takes input again once it closes', async () => {

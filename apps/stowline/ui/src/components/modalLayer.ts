@@ -5,7 +5,7 @@
 // the focus back when it closes. Layers stack: the newest one holds the
 // keyboard and the pointer, wherever it is drawn, and the ones below wait
 // behind it. No key closes a layer; that is up to its owner.
-import { useLayoutEffect, type RefObject } from 'react';
+import { useLayoutEffect, useRef, type RefObject } from 'react';
 
 interface Layer {
   /** Everything outside it is inert. */
@@ -14,6 +14,8 @@ interface Layer {
   dialog: HTMLElement | null;
   /** Where the focus was when the layer opened. */
   returnFocus: Element | null;
+  /** Where the focus goes back when that element is gone or takes no focus. */
+  fallback: () => HTMLElement | null;
 }
 
 const layers: Layer[] = [];
@@ -92,8 +94,26 @@ function onKeyDown(e: KeyboardEvent): void {
   stops[next].focus();
 }
 
-function open(element: HTMLElement, dialog: HTMLElement | null): () => void {
-  const layer: Layer = { element, dialog, returnFocus: document.activeElement };
+// The top layer that closed in the commit under way, until the focus has been
+// handed on. A layer that opens in its place (a box that follows another) finds
+// the focus lost with the box before it, and hands it back where that would have.
+let closing: Layer | null = null;
+
+/** Gives the focus back to where it was before `layer` opened, or to its fallback. */
+function handBack(layer: Layer): void {
+  for (const target of [layer.returnFocus, layer.fallback()]) {
+    if (!(target instanceof HTMLElement) || target === document.body || !target.isConnected) continue;
+    target.focus({ preventScroll: true });
+    if (document.activeElement === target) return;
+  }
+}
+
+function open(element: HTMLElement, dialog: HTMLElement | null, fallback: () => HTMLElement | null): () => void {
+  const active = document.activeElement;
+  const before = !active || active === document.body ? closing : null;
+  const layer: Layer = before
+    ? { element, dialog, returnFocus: before.returnFocus, fallback: () => fallback() ?? before.fallback() }
+    : { element, dialog, returnFocus: active, fallback };
   if (layers.length === 0) document.addEventListener('keydown', onKeyDown, true);
   layers.push(layer);
   settleMarks();
@@ -106,14 +126,15 @@ function open(element: HTMLElement, dialog: HTMLElement | null): () => void {
     if (layers.length === 0) document.removeEventListener('keydown', onKeyDown, true);
     if (!wasTop) return;
     const below = layers.at(-1);
+    closing = layer;
     // The focus moves once the render that closed the layer has been committed:
     // React puts the focus back where it was before the commit, after the
     // cleanups that run inside it. A layer opened or closed meanwhile decides.
     queueMicrotask(() => {
+      if (closing === layer) closing = null;
       if (layers.at(-1) !== below) return;
       if (below?.dialog) focusInto(below);
-      else if (!below && layer.returnFocus instanceof HTMLElement && layer.returnFocus.isConnected)
-        layer.returnFocus.focus({ preventScroll: true });
+      else if (!below) handBack(layer);
     });
   };
 }
@@ -122,17 +143,22 @@ function open(element: HTMLElement, dialog: HTMLElement | null): () => void {
  * While `active`, the element in `layer` is a modal layer of its window; with a
  * `dialog` it also holds the keyboard. The focus goes in to the dialog's
  * element marked `data-autofocus`, else its first control, else the dialog
- * itself (give it tabIndex -1).
+ * itself (give it tabIndex -1). When the layer closes the focus goes back where
+ * it was, or, when that element is gone or takes no focus, to what `fallback`
+ * answers then.
  */
 export function useModalLayer(
   layer: RefObject<HTMLElement | null>,
   active: boolean,
   dialog?: RefObject<HTMLElement | null>,
+  fallback?: () => HTMLElement | null,
 ): void {
+  const fallbackRef = useRef(fallback);
+  fallbackRef.current = fallback;
   useLayoutEffect(() => {
     const element = layer.current;
     if (!active || !element) return;
-    return open(element, dialog?.current ?? null);
+    return open(element, dialog?.current ?? null, () => fallbackRef.current?.() ?? null);
     // The refs are read when the layer opens; their elements live as long as it does.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [active]);

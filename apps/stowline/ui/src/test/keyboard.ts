@@ -23,3 +23,19 @@ export function pressKey(element: HTMLElement, key: 'Enter' | ' '): void {
   const up = fireEvent.keyUp(element, { key });
   if (native && down && up && key === ' ') fireEvent.click(element);
 }
+
+/**
+ * The element that holds the keyboard focus as a browser sees it: an element that
+ * turned disabled or inert, or left the page, has lost the focus to the body.
+ */
+export function focused(): Element | null {
+  const el = document.activeElement;
+  if (!el || !el.isConnected || (el as HTMLButtonElement).disabled || el.closest('[inert]')) return document.body;
+  return el;
+}
+
+/** Whether a button rests: it takes no press and Tab passes it by (disabled, or marked so while it may keep the focus). */
+export function rests(button: HTMLElement): boolean {
+  if ((button as HTMLButtonElement).disabled) return true;
+  return button.getAttribute('aria-disabled') === 'true' && button.tabIndex < 0;
+}

@@ -1,4 +1,5 @@
 import { Modal } from '../../components/Modal';
+import { RestingButton } from '../../components/RestingButton';
 
 export interface ExtensionDialogState {
   open: boolean;
@@ -17,15 +18,25 @@ export interface ExtensionDialogProps {
   onBrowse: () => void;
   onCancel: () => void;
   onConfirm: () => void;
+  /** Where the focus goes when the dialog closes and the button that opened it is gone. */
+  returnFocus?: () => HTMLElement | null;
 }
 
 // Add or edit one extension repository. It holds the keyboard, starting in the
 // Name field. While a request runs its buttons rest, so a second press cannot
-// send the same request again.
-export function ExtensionDialog({ state, submitting, onChange, onBrowse, onCancel, onConfirm }: ExtensionDialogProps) {
+// send the same request again, and the one pressed keeps the focus.
+export function ExtensionDialog({
+  state,
+  submitting,
+  onChange,
+  onBrowse,
+  onCancel,
+  onConfirm,
+  returnFocus,
+}: ExtensionDialogProps) {
   const title = state.mode === 'add' ? 'Add Extension' : 'Edit Extension';
   return (
-    <Modal overlayClassName="extension-sdk-dialog-overlay" className="extension-sdk-dialog" label={title}>
+    <Modal overlayClassName="extension-sdk-dialog-overlay" className="extension-sdk-dialog" label={title} returnFocus={returnFocus}>
       <h3>{title}</h3>
       <div className="dialog-field">
         <label htmlFor="extension-dialog-name">Name</label>
@@ -48,19 +59,19 @@ export function ExtensionDialog({ state, submitting, onChange, onBrowse, onCance
             value={state.repository}
             onChange={(e) => onChange({ repository: e.target.value })}
           />
-          <button type="button" className="btn btn-secondary" title="Browse" disabled={submitting} onClick={onBrowse}>
+          <RestingButton className="btn btn-secondary" title="Browse" resting={submitting} onClick={onBrowse}>
             ...
-          </button>
+          </RestingButton>
         </div>
         <div className="dialog-hint">Enter a server URL or browse for a local .zip file</div>
       </div>
       <div className="dialog-actions">
-        <button type="button" className="btn btn-secondary" disabled={submitting} onClick={onCancel}>
+        <RestingButton className="btn btn-secondary" resting={submitting} onClick={onCancel}>
           Cancel
-        </button>
-        <button type="button" className="btn btn-primary" disabled={submitting} onClick={onConfirm}>
+        </RestingButton>
+        <RestingButton className="btn btn-primary" resting={submitting} onClick={onConfirm}>
           {state.mode === 'add' ? 'Add' : 'Save'}
-        </button>
+        </RestingButton>
       </div>
     </Modal>
   );

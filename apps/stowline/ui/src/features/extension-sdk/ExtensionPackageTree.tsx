@@ -1,5 +1,7 @@
-import { memo } from 'react';
+import { memo, useRef, type RefObject } from 'react';
+import { useFocusFallback } from '../../components/focusFallback';
 import { pressable } from '../../components/pressable';
+import { RestingButton } from '../../components/RestingButton';
 import { VirtualList, sameSlot, type RowSlot } from '../../components/VirtualList';
 import { nodeLabel, type ExtensionTreeNode } from './extensionTree';
 
@@ -69,11 +71,13 @@ const TopLevelRow = memo(function TopLevelRow({
 }: RowProps) {
   const installed = node.package.installed;
   const busy = installing.has(node.package.packageName);
+  const expander = useRef<HTMLSpanElement>(null);
   return (
     <div {...slot} className="ext-tree-item-wrapper">
       <div className={`ext-tree-item ${node.isCategory ? 'category' : 'package'}`}>
         {node.isCategory && (
           <span
+            ref={expander}
             className={`ext-tree-item-chevron codicon ${expanded ? 'codicon-chevron-down' : 'codicon-chevron-right'}`}
             {...pressable(() => onToggle(node.id))}
             aria-label={expanded ? 'Collapse' : 'Expand'}
@@ -85,49 +89,71 @@ const TopLevelRow = memo(function TopLevelRow({
         </span>
         <span className="ext-tree-action">
           {installed ? (
-            <button
-              type="button"
+            <RestingButton
               className="btn-uninstall"
-              disabled={busy}
+              resting={busy}
               onClick={() => (node.isCategory ? onUninstallAll(node) : onUninstall(node))}
             >
               {node.isCategory ? 'Uninstall All' : 'Uninstall'}
-            </button>
+            </RestingButton>
           ) : (
-            <button type="button" className="btn-install" disabled={busy} onClick={() => onInstall(node, false)}>
+            <RestingButton className="btn-install" resting={busy} onClick={() => onInstall(node, false)}>
               {busy ? 'Installing...' : 'Install'}
-            </button>
+            </RestingButton>
           )}
         </span>
       </div>
       {expanded && node.children && node.children.length > 0 && (
-        <div className="ext-tree-children">
-          {node.children.map((child) => {
-            const childBusy = installing.has(child.package.packageName);
-            return (
-              <div key={child.id} className={`ext-tree-item ${child.isCategory ? 'category' : 'package'}`}>
-                <span className="ext-tree-label" title={child.name} {...pressable(() => onDetails(child))}>
-                  {child.name}
-                </span>
-                <span className="ext-tree-action">
-                  {child.package.installed ? (
-                    <button type="button" className="btn-uninstall" disabled={childBusy} onClick={() => onUninstall(child)}>
-                      Uninstall
-                    </button>
-                  ) : (
-                    <button type="button" className="btn-install" disabled={childBusy} onClick={() => onInstall(child, true)}>
-                      {childBusy ? 'Installing...' : 'Install'}
-                    </button>
-                  )}
-                </span>
-              </div>
-            );
-          })}
-        </div>
+        <ChildRows
+          nodes={node.children}
+          installing={installing}
+          expander={expander}
+          onDetails={onDetails}
+          onInstall={onInstall}
+          onUninstall={onUninstall}
+        />
       )}
     </div>
   );
 }, sameRow);
+
+interface ChildRowsProps extends Pick<RowProps, 'installing' | 'onDetails' | 'onInstall' | 'onUninstall'> {
+  nodes: readonly ExtensionTreeNode[];
+  /** The parent's expander, which takes the focus when the rows fold away while one of them had it. */
+  expander: RefObject<HTMLElement | null>;
+}
+
+// The rows of a category's children. A reload of the packages folds the tree:
+// the focus a child's button had then goes to the parent's expander.
+function ChildRows({ nodes, installing, expander, onDetails, onInstall, onUninstall }: ChildRowsProps) {
+  const root = useRef<HTMLDivElement>(null);
+  useFocusFallback(root, () => expander.current);
+  return (
+    <div ref={root} className="ext-tree-children">
+      {nodes.map((child) => {
+        const childBusy = installing.has(child.package.packageName);
+        return (
+          <div key={child.id} className={`ext-tree-item ${child.isCategory ? 'category' : 'package'}`}>
+            <span className="ext-tree-label" title={child.name} {...pressable(() => onDetails(child))}>
+              {child.name}
+            </span>
+            <span className="ext-tree-action">
+              {child.package.installed ? (
+                <RestingButton className="btn-uninstall" resting={childBusy} onClick={() => onUninstall(child)}>
+                  Uninstall
+                </RestingButton>
+              ) : (
+                <RestingButton className="btn-install" resting={childBusy} onClick={() => onInstall(child, true)}>
+                  {childBusy ? 'Installing...' : 'Install'}
+                </RestingButton>
+              )}
+            </span>
+          </div>
+        );
+      })}
+    </div>
+  );
+}
 
 function sameRow(a: RowProps, b: RowProps): boolean {
   return (

@@ -1,8 +1,9 @@
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, expect, test, vi } from 'vitest';
 import type { StowlineDataProvider } from '../../lib/StowlineDataProvider';
 import type { ExtensionPackageInfo, OperationResult } from '../../lib/types';
 import { extension } from '../../test/extensions';
+import { focused, pressKey, rests } from '../../test/keyboard';
 import { ExtensionSdkPage } from './ExtensionSdkPage';
 
 beforeEach(() => {
@@ -134,7 +135,7 @@ test('installs running at once are tracked each on its own', async () => {
   await act(async () => first.resolve({ success: true, message: 'p1 done' }));
   const stillRunning = screen.getAllByRole('button', { name: 'Installing...' });
   expect(stillRunning).toHaveLength(1);
-  expect((stillRunning[0] as HTMLButtonElement).disabled).toBe(true);
+  expect(rests(stillRunning[0]!)).toBe(true);
   await act(async () => second.resolve({ success: false, message: 'p2 failed' }));
   expect(screen.getByText('p2 failed')).toBeTruthy();
   expect(provider.installExtensionPackage).toHaveBeenCalledTimes(2);
@@ -163,4 +164,73 @@ test('notices leave after 5 s, each on its own timer, or at once by their close 
   } finally {
     vi.useRealTimers();
   }
+});
+
+// The focus moves once the commit that ends a step is over.
+const settled = () => act(async () => {});
+const rowOf = (name: string) => screen.getByTitle(name).closest('tr')!;
+
+test('after a successful Add the focus is back on "Add Extension"', async () => {
+  setup();
+  await screen.findByText('Ext a');
+  const open = screen.getByTitle('Add Extension');
+  act(() => open.focus());
+  pressKey(open, 'Enter');
+  type('Enter extension name', 'Mine');
+  type('Enter URL or browse for .zip file', 'https://x.example/');
+  const add = screen.getByRole('button', { name: 'Add' });
+  act(() => add.focus());
+  await act(async () => pressKey(add, 'Enter'));
+  await settled();
+  expect(screen.queryByRole('dialog')).toBeNull();
+  expect(focused()).toBe(screen.getByTitle('Add Extension'));
+});
+
+test.each([
+  ['its switch', 'Deactivate', 'toggleExtensionSdkActivation', () => within(rowOf('Ext a')).getByTitle('Deactivate')],
+  // A delete makes the list anew: the focus goes to the control before it.
+  ['its Delete button', 'Delete', 'removeExtensionSdk', () => screen.getByTitle('Add Extension')],
+] as const)('a repository row: %s keeps the keyboard while its request runs', async (_, title, call, after) => {
+  const answer = deferred<OperationResult>();
+  const provider = setup({ [call]: vi.fn(() => answer.promise) });
+  await screen.findByText('Ext a');
+  const control = within(rowOf('Ext a')).getByTitle(title);
+  act(() => control.focus());
+  pressKey(control, ' ');
+  expect(focused()).toBe(control);
+  expect(rests(control)).toBe(true);
+  pressKey(control, ' ');
+  expect(provider[call]).toHaveBeenCalledTimes(1);
+  await act(async () => answer.resolve({ success: true, message: 'Done' }));
+  await settled();
+  expect(focused()).toBe(after());
+  expect(rests(focused() as HTMLElement)).toBe(false);
+  if (call === 'toggleExtensionSdkActivation') {
+    pressKey(control, ' ');
+    expect(provider[call]).toHaveBeenCalledTimes(2);
+  }
+});
+
+test.each([
+  // The row stays: the focus stays on its button.
+  ['a top-level row', (install: HTMLElement[]) => install[0]!, (button: HTMLElement) => button],
+  // The reloaded tree is folded: the child's row is gone, the focus goes to its parent's expander.
+  ['a child row', (install: HTMLElement[]) => install[2]!, () => screen.getByRole('button', { name: 'Expand' })],
+])('Install on %s keeps the keyboard while it runs and after', async (_, pick, after) => {
+  const answer = deferred<OperationResult>();
+  setup({
+    getExtensionSdkPackages: vi.fn(async () => [pkg('p1'), pkg('c', { depends: 'k' }), pkg('k', { attribute: null })]),
+    installExtensionPackage: vi.fn(() => answer.promise),
+  });
+  await screen.findByText('Ext a');
+  await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Packages' })));
+  fireEvent.click(screen.getByRole('button', { name: 'Expand' }));
+  const button = pick(screen.getAllByRole('button', { name: 'Install' }));
+  act(() => button.focus());
+  pressKey(button, 'Enter');
+  expect(button.textContent).toBe('Installing...');
+  expect(focused()).toBe(button);
+  await act(async () => answer.resolve({ success: true, message: 'Installed' }));
+  await settled();
+  expect(focused()).toBe(after(button));
 });

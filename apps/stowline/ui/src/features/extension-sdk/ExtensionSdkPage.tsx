@@ -1,4 +1,4 @@
-import { Fragment } from 'react';
+import { Fragment, useRef } from 'react';
 import type { StowlineDataProvider } from '../../lib/StowlineDataProvider';
 import { ExtensionDialog } from './ExtensionDialog';
 import { Notices } from './Notices';
@@ -16,6 +16,10 @@ export interface ExtensionSdkPageProps {
 
 export function ExtensionSdkPage({ dataProvider, sdkStatus }: ExtensionSdkPageProps) {
   const page = useExtensionSdk(dataProvider);
+  // The focus goes back here when the dialog closes or the list is made anew
+  // and the control that had it is gone.
+  const addButton = useRef<HTMLButtonElement>(null);
+  const toAddButton = () => addButton.current;
 
   if (sdkStatus === null) {
     return (
@@ -33,7 +37,13 @@ export function ExtensionSdkPage({ dataProvider, sdkStatus }: ExtensionSdkPagePr
       {/* A new refresh counter makes the tabs and lists anew (scrolled areas start over);
           the notices and the dialog stay as they are. */}
       <Fragment key={page.refreshCounter}>
-        <SubTabBar current={page.subTab} busy={page.busy} onChange={(tab) => void page.changeTab(tab)} onAdd={page.openAdd} />
+        <SubTabBar
+          current={page.subTab}
+          busy={page.busy}
+          onChange={(tab) => void page.changeTab(tab)}
+          onAdd={page.openAdd}
+          addRef={addButton}
+        />
         {page.subTab === 'repositories' ? (
           <RepositoriesPanel
             extensions={page.extensions}
@@ -43,6 +53,7 @@ export function ExtensionSdkPage({ dataProvider, sdkStatus }: ExtensionSdkPagePr
             onToggleActivation={(ext) => void page.toggleActivation(ext)}
             onEdit={page.openEdit}
             onDelete={(ext) => void page.remove(ext)}
+            focusFallback={toAddButton}
           />
         ) : (
           <PackagesPanel
@@ -65,6 +76,7 @@ export function ExtensionSdkPage({ dataProvider, sdkStatus }: ExtensionSdkPagePr
           onBrowse={() => void page.browse()}
           onCancel={page.closeDialog}
           onConfirm={() => void page.confirm()}
+          returnFocus={toAddButton}
         />
       )}
     </div>

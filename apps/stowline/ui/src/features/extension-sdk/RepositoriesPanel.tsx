@@ -1,4 +1,7 @@
+import { useRef } from 'react';
+import { useFocusFallback } from '../../components/focusFallback';
 import { pressKeys } from '../../components/pressable';
+import { RestingButton } from '../../components/RestingButton';
 import type { ExtensionInformation } from '../../lib/types';
 import { isActive, isDefault, repositoryCellText } from './extensionTexts';
 
@@ -10,13 +13,28 @@ export interface RepositoriesPanelProps {
   onToggleActivation: (ext: ExtensionInformation) => void;
   onEdit: (ext: ExtensionInformation) => void;
   onDelete: (ext: ExtensionInformation) => void;
+  /** Where the focus goes when the panel is made anew (after a delete) while it held the focus. */
+  focusFallback?: () => HTMLElement | null;
 }
 
 // The extension repositories as a table, and the details of the one selected.
-export function RepositoriesPanel({ extensions, selectedId, busy, onSelect, onToggleActivation, onEdit, onDelete }: RepositoriesPanelProps) {
+// While the page is busy the switches and buttons rest, keeping the focus of
+// the one just pressed.
+export function RepositoriesPanel({
+  extensions,
+  selectedId,
+  busy,
+  onSelect,
+  onToggleActivation,
+  onEdit,
+  onDelete,
+  focusFallback = () => null,
+}: RepositoriesPanelProps) {
   const selected = selectedId === null ? undefined : extensions.find((e) => e.id === selectedId);
+  const root = useRef<HTMLDivElement>(null);
+  useFocusFallback(root, focusFallback);
   return (
-    <div className="extension-sdk-table-container">
+    <div ref={root} className="extension-sdk-table-container">
       {busy && extensions.length === 0 ? (
         <div className="extension-sdk-loading">Loading extensions...</div>
       ) : extensions.length === 0 ? (
@@ -43,11 +61,10 @@ export function RepositoriesPanel({ extensions, selectedId, busy, onSelect, onTo
                   onKeyDown={pressKeys(() => onSelect(ext.id))}
                 >
                   <td className="col-active">
-                    <button
-                      type="button"
+                    <RestingButton
                       className="activation-toggle"
                       title={isActive(ext) ? 'Deactivate' : 'Activate'}
-                      disabled={busy}
+                      resting={busy}
                       onClick={(e) => {
                         e.stopPropagation();
                         onToggleActivation(ext);
@@ -58,7 +75,7 @@ export function RepositoriesPanel({ extensions, selectedId, busy, onSelect, onTo
                       ) : (
                         <img className="activation-icon" src="/Ellipse.svg" alt="Inactive" />
                       )}
-                    </button>
+                    </RestingButton>
                   </td>
                   <td className="col-name" title={ext.name}>
                     {ext.name}
@@ -67,8 +84,15 @@ export function RepositoriesPanel({ extensions, selectedId, busy, onSelect, onTo
                     {repositoryCellText(ext)}
                   </td>
                   <td className="col-action action-cell">
-                    <RowAction title="Edit" icon="/Edit.svg" disabled={busy || isDefault(ext)} onPress={() => onEdit(ext)} />
-                    <RowAction danger title="Delete" icon="/Trash.svg" disabled={busy || isDefault(ext)} onPress={() => onDelete(ext)} />
+                    <RowAction title="Edit" icon="/Edit.svg" disabled={isDefault(ext)} resting={busy} onPress={() => onEdit(ext)} />
+                    <RowAction
+                      danger
+                      title="Delete"
+                      icon="/Trash.svg"
+                      disabled={isDefault(ext)}
+                      resting={busy}
+                      onPress={() => onDelete(ext)}
+                    />
                   </td>
                 </tr>
               ))}
@@ -111,25 +135,28 @@ interface RowActionProps {
   title: string;
   icon: string;
   danger?: boolean;
+  /** Never usable (a default extension). */
   disabled: boolean;
+  /** Not usable while the page is busy. */
+  resting: boolean;
   onPress: () => void;
 }
 
 // An icon button of a row; it acts on the row's extension without selecting the row.
-function RowAction({ title, icon, danger = false, disabled, onPress }: RowActionProps) {
+function RowAction({ title, icon, danger = false, disabled, resting, onPress }: RowActionProps) {
   return (
-    <button
-      type="button"
+    <RestingButton
       className={danger ? 'btn-icon btn-action btn-danger' : 'btn-icon btn-action'}
       title={title}
       aria-label={title}
       disabled={disabled}
+      resting={resting}
       onClick={(e) => {
         e.stopPropagation();
         onPress();
       }}
     >
       <img className="action-icon" src={icon} alt={title} />
-    </button>
+    </RestingButton>
   );
 }

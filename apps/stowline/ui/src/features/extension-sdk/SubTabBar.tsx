@@ -1,3 +1,5 @@
+import type { Ref } from 'react';
+import { RestingButton } from '../../components/RestingButton';
 import type { SubTab } from './useExtensionSdk';
 
 export interface SubTabBarProps {
@@ -5,6 +7,8 @@ export interface SubTabBarProps {
   busy: boolean;
   onChange: (tab: SubTab) => void;
   onAdd: () => void;
+  /** The "Add Extension" button, where the focus goes when the dialog it opened closes. */
+  addRef?: Ref<HTMLButtonElement>;
 }
 
 const SUB_TABS: readonly [SubTab, string][] = [
@@ -13,7 +17,7 @@ const SUB_TABS: readonly [SubTab, string][] = [
 ];
 
 // "Repositories", "Packages" and, at the right end, "Add Extension".
-export function SubTabBar({ current, busy, onChange, onAdd }: SubTabBarProps) {
+export function SubTabBar({ current, busy, onChange, onAdd, addRef }: SubTabBarProps) {
   return (
     <div className="extension-sdk-tabs">
       {SUB_TABS.map(([tab, label]) => (
@@ -21,12 +25,12 @@ export function SubTabBar({ current, busy, onChange, onAdd }: SubTabBarProps) {
           {label}
         </button>
       ))}
-      <button type="button" className="tab-add-button" title="Add Extension" disabled={busy} onClick={onAdd}>
+      <RestingButton ref={addRef} className="tab-add-button" title="Add Extension" resting={busy} onClick={onAdd}>
         <span className="update-button-content">
           <img className="add-button-icon" src="/Add.svg" alt="Add" />
           <span className="add-button-text">Add Extension</span>
         </span>
-      </button>
+      </RestingButton>
     </div>
   );
 }

@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { afterEach, beforeEach, expect, test, vi } from 'vitest';
 import type { StowlineDataProvider } from '../../lib/StowlineDataProvider';
 import type { PackageRow, StowlineData } from '../../lib/types';
+import { focused, pressKey, rests } from '../../test/keyboard';
 import { InstalledPackagesView, type InstalledPackagesViewProps } from './InstalledPackagesView';
 import { UpdateRun } from './updateRun';
 
@@ -100,23 +101,23 @@ test('the window\'s update outlives the tab: a new tab keeps Update disabled unt
   render(tab(dp, { hasUpdatesAvailable: true, update }));
   await act(async () => vi.advanceTimersByTimeAsync(5000));
   const button = screen.getByRole('button', { name: /Update/ }) as HTMLButtonElement;
-  expect(button.disabled).toBe(true);
+  expect(rests(button)).toBe(true);
   expect(update.getSnapshot().installing).toBe(true);
   fireEvent.click(button);
   await act(async () => update.press());
   expect(dp.installUpdate).toHaveBeenCalledTimes(1);
   await act(async () => finish());
   expect(update.getSnapshot().installing).toBe(true);
-  expect(button.disabled).toBe(true);
+  expect(rests(button)).toBe(true);
   await act(async () => vi.advanceTimersByTimeAsync(2000));
   expect(update.getSnapshot().installing).toBe(false);
-  expect(button.disabled).toBe(false);
+  expect(rests(button)).toBe(false);
 });
 
 test('Update waits while an SDK install or uninstall of the window runs', async () => {
   render(tab(provider(true), { hasUpdatesAvailable: true, sdkOperationRunning: true }));
   await act(async () => vi.advanceTimersByTimeAsync(0));
-  expect((screen.getByRole('button', { name: /Update/ }) as HTMLButtonElement).disabled).toBe(true);
+  expect(rests(screen.getByRole('button', { name: /Update/ }))).toBe(true);
 });
 
 // The banner and the popups belong to the tab that showed them; the update itself
@@ -191,4 +192,22 @@ test.each([
   const badge = button.querySelector('.update-new-label') !== null;
   expect(badge).toBe(!sdkOperationRunning);
   expect(button.classList.contains('enabled')).toBe(badge);
+});
+
+test.each([
+  ['a check', false, []],
+  // The success box holds the keyboard until OK; then the focus goes back to Update.
+  ['an install', true, ['OK']],
+])('Update pressed from the keyboard keeps the focus through %s', async (_, available, steps) => {
+  render(tab(provider(available), { hasUpdatesAvailable: available }));
+  await act(async () => vi.advanceTimersByTimeAsync(0));
+  const button = screen.getByRole('button', { name: /Update/ });
+  act(() => button.focus());
+  await act(async () => pressKey(button, 'Enter'));
+  for (const step of steps) await act(async () => pressKey(screen.getByRole('button', { name: step }), 'Enter'));
+  expect(focused()).toBe(button);
+  expect(rests(button)).toBe(true);
+  await act(async () => vi.advanceTimersByTimeAsync(2000));
+  expect(focused()).toBe(button);
+  expect(rests(button)).toBe(false);
 });

@@ -4,6 +4,7 @@ import type { StowlineData } from '../../lib/types';
 import { dragRegion } from '../../lib/host';
 import { countCategories } from './packageTree';
 import { Popup } from '../../components/Popup';
+import { RestingButton } from '../../components/RestingButton';
 import { TreeView } from './TreeView';
 import { UpdateRun, type UpdateReport } from './updateRun';
 import './installedPackages.css';
@@ -150,16 +151,15 @@ export function InstalledPackagesView({
             </div>
           </div>
           <div className="pkg-update-button">
-            <button
-              type="button"
+            <RestingButton
               className={wide ? 'update-button enabled' : 'update-button disabled'}
-              disabled={checking || busy || sdkOperationRunning}
+              resting={checking || busy || sdkOperationRunning}
               onClick={press}
             >
               <img className="update-button-icon" src="/Update.svg" alt="Update" />
               <span className="update-button-text">Update</span>
               {badge && <span className="update-new-label">New</span>}
-            </button>
+            </RestingButton>
           </div>
         </div>
       )}

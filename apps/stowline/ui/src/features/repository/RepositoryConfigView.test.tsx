@@ -4,6 +4,7 @@ import type { StowlineDataProvider } from '../../lib/StowlineDataProvider';
 import type { OperationResult, RepositoryUrls } from '../../lib/types';
 import { APPLY_SILENCE_MS, CLOSE_FALLBACK_MS, RepositoryConfigView } from './RepositoryConfigView';
 import { LOG_HINT, TEXTS } from './repositoryUrls';
+import { focused, pressKey } from '../../test/keyboard';
 
 const host = vi.hoisted(() => ({
   listeners: new Map<string, (e: { payload: unknown }) => void>(),
@@ -155,4 +156,16 @@ test('a close request that never ends is finished by the page', async () => {
   await act(async () => vi.advanceTimersByTimeAsync(CLOSE_FALLBACK_MS));
   expect(close).toHaveBeenCalledTimes(1);
   close.mockRestore();
+});
+
+test('OK of the box that follows a refused apply gives the focus back to Apply', async () => {
+  await setup(async () => ({ success: false, message: 'Operation failed: boom' }));
+  fireEvent.change(input('Enter TV repository URL'), { target: { value: '/opt/tv.zip' } });
+  const apply = applyButton();
+  act(() => apply.focus());
+  pressKey(apply, 'Enter');
+  await act(async () => vi.advanceTimersByTimeAsync(300));
+  pressKey(screen.getByRole('button', { name: 'OK' }), 'Enter');
+  await act(async () => {});
+  expect(focused()).toBe(applyButton());
 });

@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { afterEach, expect, test, vi } from 'vitest';
 import type { StowlineDataProvider } from '../../lib/StowlineDataProvider';
 import type { PlatformVersionsView, ProgressPayload } from '../../lib/types';
+import { focused, pressKey, rests } from '../../test/keyboard';
 import { AdvancedSdkInstallation } from './AdvancedSdkInstallation';
 
 afterEach(cleanup);
@@ -61,7 +62,7 @@ test('a status refresh started by progress does not wipe a failure that came aft
   await act(async () => install.reject('SDK installation failed with status: 500'));
   await act(async () => late.resolve({ korvoVersions: ['10.0'], tvVersions: ['9.0'], installedVersions: { '10.0-Korvo': false } }));
   expect(card('10.0 Korvo').textContent).toContain('Error');
-  expect(installButton(card('10.0 Korvo')).disabled).toBe(false);
+  expect(rests(installButton(card('10.0 Korvo')))).toBe(false);
 });
 
 test('a successful install whose package reload fails is shown installed', async () => {
@@ -101,11 +102,11 @@ test('one operation at a time: every other card rests while one runs', async () 
   const { provider, card } = setup({ installSdk: vi.fn(() => install.promise) });
   fireEvent.click(installButton(card('10.0 Korvo')));
   fireEvent.click(installButton(card('10.0 Korvo')));
-  expect(installButton(card('8.0 Korvo')).disabled).toBe(true);
+  expect(rests(installButton(card('8.0 Korvo')))).toBe(true);
   expect(card('8.0 Korvo').className).toContain('disabled');
   expect(provider.installSdk).toHaveBeenCalledTimes(1);
   await act(async () => install.resolve());
-  expect(installButton(card('8.0 Korvo')).disabled).toBe(false);
+  expect(rests(installButton(card('8.0 Korvo')))).toBe(false);
 });
 
 test('the twin card of a shared status key rests while its twin runs', async () => {
@@ -123,8 +124,32 @@ test('while an SDK update runs every card rests and takes no click', () => {
   const { provider, card } = setup({}, { updateRunning: true });
   for (const label of ['10.0 Korvo', '9.0 TV', '8.0 Korvo']) {
     expect(card(label).className).toContain('disabled');
-    expect(installButton(card(label)).disabled).toBe(true);
+    expect(rests(installButton(card(label)))).toBe(true);
   }
   fireEvent.click(installButton(card('10.0 Korvo')));
   expect(provider.installSdk).not.toHaveBeenCalled();
+});
+
+test.each([
+  ['10.0 Korvo', []],
+  // The licence comes first; once accepted the focus goes back to the card's button.
+  ['9.0 TV', ['Accept']],
+])('the button of %s pressed from the keyboard keeps the focus while its operation runs and after', async (label, steps) => {
+  const install = deferred<void>();
+  const { card } = setup({ installSdk: vi.fn(() => install.promise) });
+  const button = installButton(card(label));
+  act(() => button.focus());
+  await act(async () => pressKey(button, 'Enter'));
+  for (const step of steps) {
+    const control = screen.getByRole('button', { name: step });
+    act(() => control.focus());
+    await act(async () => pressKey(control, 'Enter'));
+  }
+  await act(async () => {});
+  expect(card(label).textContent).toContain('Installing...');
+  expect(focused()).toBe(button);
+  await act(async () => install.resolve());
+  expect(card(label).textContent).not.toContain('Installing...');
+  expect(focused()).toBe(button);
+  expect(rests(button)).toBe(false);
 });

@@ -2,6 +2,7 @@ import { dragRegion } from '../../lib/host';
 import { useEffect, useRef, useState, type SetStateAction } from 'react';
 import type { StowlineDataProvider } from '../../lib/StowlineDataProvider';
 import type { LatestVersions, OperationInProgress, ProgressPayload, SdkVersionRow } from '../../lib/types';
+import { RestingButton } from '../../components/RestingButton';
 import { LicenseDialog } from './LicenseDialog';
 import {
   SDK_PROGRESS_OPERATIONS,
@@ -230,7 +231,8 @@ function VersionCard({ card, state, underWay, locked, onClick }: VersionCardProp
         {card.label}
       </span>
       {state === 'error' && <span className="sdk-error-label">Error</span>}
-      <button type="button" className={buttonClass} disabled={locked} onClick={() => onClick(state)}>
+      {/* It rests while any operation runs, keeping the focus of a press from the keyboard. */}
+      <RestingButton className={buttonClass} resting={locked} onClick={() => onClick(state)}>
         {state === 'installing' ? (
           <span className="sdk-button-text">Installing...</span>
         ) : state === 'uninstalling' ? (
@@ -243,7 +245,7 @@ function VersionCard({ card, state, underWay, locked, onClick }: VersionCardProp
             <span className="sdk-button-text">Install</span>
           </>
         )}
-      </button>
+      </RestingButton>
     </div>
   );
 }
