@@ -1,6 +1,7 @@
 // Window "main" on a host that the test plays: its commands, events and windows.
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, expect, test, vi } from 'vitest';
+import { extension } from '../../test/extensions';
 import App from './App';
 import { SPLASH_MS } from './SplashScreen';
 import { SERVICE_RETRY_MS } from './useStowlineData';
@@ -65,6 +66,7 @@ function service(down: boolean) {
   for (const [cmd, answer] of Object.entries(READY))
     host.commands.set(cmd, () => (down ? Promise.reject('Failed to fetch: connection refused') : Promise.resolve(answer)));
   host.commands.set('check_for_update', async () => false);
+  host.commands.set('get_extension_sdk_data', () => (down ? Promise.reject('down') : Promise.resolve([extension('a')])));
   host.commands.set('get_available_platform_versions_with_status', async () =>
     down ? Promise.reject('down') : { korvo_versions: ['10.0'], tv_versions: ['9.0'], installed_versions: {} },
   );
@@ -121,6 +123,21 @@ test('a service started after the window is picked up, and then asked no more', 
   const asked = count('get_sdk_status');
   await advance(SERVICE_RETRY_MS * 3);
   expect(count('get_sdk_status')).toBe(asked);
+});
+
+test.each([
+  ['Extension SDK', 'Ext a'],
+  ['Advanced SDK Installation', '10.0 Korvo'],
+  ['Installed Packages', 'Categories'],
+])('the tab "%s", shown while the service was away, lists what the service has once it is found', async (tab, item) => {
+  service(true);
+  render(<App />);
+  await advance(SPLASH_MS);
+  fireEvent.click(screen.getByRole('tab', { name: tab }));
+  await advance(0);
+  service(false);
+  await advance(SERVICE_RETRY_MS);
+  expect(await screen.findByText(item)).toBeTruthy();
 });
 
 test('the window asks no more once it is gone', async () => {

@@ -1,7 +1,7 @@
 // The root of window "main": title bar, header, tabs and footer, and the state
 // that must outlive a switch of tabs or that the footer shows. A tab is made
 // anew at every switch; the title bar is the same one from the splash on.
-import { useCallback, useRef, useState, useSyncExternalStore } from 'react';
+import { Fragment, useCallback, useRef, useState, useSyncExternalStore } from 'react';
 import { useModalLayer } from '../../components/modalLayer';
 import { openUrl } from '../../lib/host';
 import { ISSUE_REPORT_URL } from '../../lib/settings';
@@ -28,8 +28,15 @@ export default function App() {
   const [provider] = useState(() => new StowlineDataProvider());
   const [activeTab, setActiveTab] = useState<TabId>('packages');
   const versions = useSdkVersions(provider);
-  // A service that answers only after start-up also brings the versions it could not give then.
-  const { stowlineData, setStowlineData, hasUpdatesAvailable, reload } = useStowlineData(provider, versions.refresh);
+  // A service that answers only after start-up also brings the versions it could
+  // not give then, and the tab shown meanwhile (which found nothing to list) is
+  // made anew, so it loads what it lists.
+  const [serviceFound, setServiceFound] = useState(0);
+  const onServiceFound = useCallback(() => {
+    void versions.refresh();
+    setServiceFound((n) => n + 1);
+  }, [versions.refresh]);
+  const { stowlineData, setStowlineData, hasUpdatesAvailable, reload } = useStowlineData(provider, onServiceFound);
   // The SDK update belongs to the window: the tab that starts it may be gone before it ends.
   const [update] = useState(() => new UpdateRun(provider, setStowlineData));
   const isUpdating = useSyncExternalStore(update.subscribe, update.getSnapshot).installing;
@@ -66,36 +73,38 @@ export default function App() {
           <TabNavigation active={activeTab} onSelect={setActiveTab} />
           <div className="body-container">
             <div className={`tab-content-container${isEmpty ? ' empty' : ''}`}>
-              {activeTab === 'packages' && (
-                <div className="installed-packages">
-                  <InstalledPackagesView
+              <Fragment key={serviceFound}>
+                {activeTab === 'packages' && (
+                  <div className="installed-packages">
+                    <InstalledPackagesView
+                      dataProvider={provider}
+                      stowlineData={stowlineData}
+                      setStowlineData={setStowlineData}
+                      hasUpdatesAvailable={hasUpdatesAvailable}
+                      update={update}
+                      sdkOperationRunning={sdkOperation !== null}
+                    />
+                  </div>
+                )}
+                {activeTab === 'advanced' && (
+                  <AdvancedSdkInstallation
                     dataProvider={provider}
-                    stowlineData={stowlineData}
-                    setStowlineData={setStowlineData}
-                    hasUpdatesAvailable={hasUpdatesAvailable}
-                    update={update}
-                    sdkOperationRunning={sdkOperation !== null}
+                    installStatus={versions.installStatus}
+                    setInstallStatus={versions.setInstallStatus}
+                    isInstalling={operation.isInstalling}
+                    setIsInstalling={operation.setIsInstalling}
+                    operationInProgress={operation.operationInProgress}
+                    setOperationInProgress={operation.setOperationInProgress}
+                    setProgressPercentage={operation.setProgressPercentage}
+                    preFetchedSdkVersions={versions.sdkVersions}
+                    preFetchedAvailableVersions={versions.availableVersions}
+                    sdkStatus={stowlineData.sdkStatus}
+                    onSdkVersionsChange={versions.onSdkVersionsChange}
+                    updateRunning={isUpdating}
                   />
-                </div>
-              )}
-              {activeTab === 'advanced' && (
-                <AdvancedSdkInstallation
-                  dataProvider={provider}
-                  installStatus={versions.installStatus}
-                  setInstallStatus={versions.setInstallStatus}
-                  isInstalling={operation.isInstalling}
-                  setIsInstalling={operation.setIsInstalling}
-                  operationInProgress={operation.operationInProgress}
-                  setOperationInProgress={operation.setOperationInProgress}
-                  setProgressPercentage={operation.setProgressPercentage}
-                  preFetchedSdkVersions={versions.sdkVersions}
-                  preFetchedAvailableVersions={versions.availableVersions}
-                  sdkStatus={stowlineData.sdkStatus}
-                  onSdkVersionsChange={versions.onSdkVersionsChange}
-                  updateRunning={isUpdating}
-                />
-              )}
-              {activeTab === 'extension' && <ExtensionSdkPage dataProvider={provider} sdkStatus={stowlineData.sdkStatus} />}
+                )}
+                {activeTab === 'extension' && <ExtensionSdkPage dataProvider={provider} sdkStatus={stowlineData.sdkStatus} />}
+              </Fragment>
             </div>
           </div>
           <AppFooter

@@ -16,14 +16,14 @@ const data = (name: string): StowlineData => ({
   sdkStatus: { result: [] },
 });
 
-function setup() {
+function setup(onServiceFound?: () => void) {
   const answers: ((d: StowlineData) => void)[] = [];
   const provider = {
     getStowlineData: vi.fn(() => new Promise<StowlineData>((resolve) => answers.push(resolve))),
     checkForUpdate: vi.fn(async () => false),
     onStowlineDataChange: vi.fn(() => () => {}),
   };
-  const hook = renderHook(() => useStowlineData(provider as unknown as StowlineDataProvider));
+  const hook = renderHook(() => useStowlineData(provider as unknown as StowlineDataProvider, onServiceFound));
   return { answers, provider, hook };
 }
 
@@ -55,4 +55,41 @@ test('a load that answers after a newer write is dropped', async () => {
   act(() => hook.result.current.setStowlineData(data('written')));
   await answer(answers[0], data('loaded-before'));
   expect(shown(hook)).toBe('written');
+});
+
+test('a retry whose answer was dropped as stale asks again until a ready answer is applied', async () => {
+  const found = vi.fn();
+  const { answers, hook } = setup(found);
+  await answer(answers[0], NOT_READY);
+  await act(async () => vi.advanceTimersByTimeAsync(SERVICE_RETRY_MS)); // a retry asks
+  void act(() => void hook.result.current.reload()); // a newer load asks
+  await answer(answers[2], NOT_READY); // the newer load: no service yet
+  await answer(answers[1], data('stale')); // the retry's answer comes after it and is dropped
+  expect(shown(hook)).toBeNull();
+  await act(async () => vi.advanceTimersByTimeAsync(SERVICE_RETRY_MS));
+  expect(answers).toHaveLength(4);
+  await answer(answers[3], data('found'));
+  expect(shown(hook)).toBe('found');
+  expect(found).toHaveBeenCalledTimes(1);
+});
+
+test('the service is found by whichever load brings it first, and found once', async () => {
+  const found = vi.fn();
+  const { answers, hook } = setup(found);
+  await answer(answers[0], NOT_READY);
+  void act(() => void hook.result.current.reload());
+  await answer(answers[1], data('found'));
+  expect(found).toHaveBeenCalledTimes(1);
+  await act(async () => vi.advanceTimersByTimeAsync(SERVICE_RETRY_MS * 2));
+  expect(answers).toHaveLength(2);
+  void act(() => void hook.result.current.reload());
+  await answer(answers[2], data('again'));
+  expect(found).toHaveBeenCalledTimes(1);
+});
+
+test('a service that answers the start-up load is not found late', async () => {
+  const found = vi.fn();
+  const { answers } = setup(found);
+  await answer(answers[0], data('there'));
+  expect(found).not.toHaveBeenCalled();
 });

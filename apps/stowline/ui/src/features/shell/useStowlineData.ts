@@ -2,7 +2,8 @@
 // update is available (checked at start and after every repository change).
 // Until the SDK service has answered (`sdkStatus` null) the data is loaded
 // again every SERVICE_RETRY_MS, so a service started after the window is found;
-// `onServiceFound` runs when such a late load succeeds.
+// `onServiceFound` runs once when the first answer of the service is applied
+// after an answer without it (whichever load brought it).
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { StowlineDataProvider } from '../../lib/StowlineDataProvider';
 import type { StowlineData } from '../../lib/types';
@@ -18,19 +19,28 @@ export function useStowlineData(provider: StowlineDataProvider, onServiceFound?:
   // only when nothing that started after it has been applied already.
   const started = useRef(0);
   const applied = useRef(0);
-  const setStowlineData = useCallback((data: StowlineData) => {
-    applied.current = ++started.current;
+  // An applied answer said the service was away: its first answer after that is a find.
+  const away = useRef(false);
+  const apply = useCallback((data: StowlineData) => {
+    if (data.sdkStatus === null) away.current = true;
     setData(data);
   }, []);
+  const setStowlineData = useCallback(
+    (data: StowlineData) => {
+      applied.current = ++started.current;
+      apply(data);
+    },
+    [apply],
+  );
   const reload = useCallback(async () => {
     const mine = ++started.current;
     const data = await provider.getStowlineData();
     if (mine > applied.current) {
       applied.current = mine;
-      setData(data);
+      apply(data);
     }
     return data;
-  }, [provider]);
+  }, [provider, apply]);
 
   const checkForUpdate = useCallback(
     (failure: string) =>
@@ -51,14 +61,21 @@ export function useStowlineData(provider: StowlineDataProvider, onServiceFound?:
   found.current = onServiceFound;
   const notReady = stowlineData.sdkStatus === null;
   useEffect(() => {
+    if (notReady || !away.current) return;
+    away.current = false;
+    found.current?.();
+  }, [notReady]);
+
+  // The retries go on until an answer with the service is applied (this one's
+  // or another load's); an answer dropped as stale does not end them.
+  useEffect(() => {
     if (!notReady) return;
     let stopped = false;
     let timer: ReturnType<typeof setTimeout>;
     const retry = () => {
       timer = setTimeout(async () => {
-        const data = await reload();
-        if (data.sdkStatus !== null) found.current?.();
-        else if (!stopped) retry();
+        await reload();
+        if (!stopped) retry();
       }, SERVICE_RETRY_MS);
     };
     retry();
