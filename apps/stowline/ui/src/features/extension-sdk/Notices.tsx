@@ -5,7 +5,8 @@ export interface NoticesProps {
   onDismiss: (id: number) => void;
 }
 
-// The page's short-lived notices, in order of arrival.
+// The page's short-lived notices, in order of arrival. A long message is cut to
+// two lines; the whole text is its tooltip.
 export function Notices({ toasts, onDismiss }: NoticesProps) {
   if (toasts.length === 0) return null;
   return (
@@ -13,7 +14,9 @@ export function Notices({ toasts, onDismiss }: NoticesProps) {
       {toasts.map((t) => (
         <div key={t.id} className={`extension-sdk-toast ${t.type === 'success' ? 'alert-success' : 'alert-error'}`} role="status">
           <span className="extension-sdk-toast-icon">{t.type === 'success' ? '✓' : '⚠'}</span>
-          <span className="extension-sdk-toast-message">{t.message}</span>
+          <span className="extension-sdk-toast-message" title={t.message}>
+            {t.message}
+          </span>
           <button type="button" className="extension-sdk-toast-close" aria-label="Close" onClick={() => onDismiss(t.id)}>
             ×
           </button>
