@@ -18,7 +18,7 @@ export function TitleBarButton({
     <button
       type="button"
       aria-label={label}
-      className={`flex h-[42px] w-[42px] items-center justify-center border-0 ${colours}`}
+      className={`focus-ring-inset flex h-[42px] w-[42px] items-center justify-center border-0 ${colours}`}
       onClick={onClick}
     >
       {icon}

@@ -104,9 +104,12 @@ export function CreateCertificateWizard({ onCompleted }: { onCompleted: () => vo
           type="button"
           disabled={step === 1}
           onClick={() => setStep((s) => Math.max(1, s - 1))}
-          className="h-[33px] min-w-[120px] rounded-[4px] border border-[#989AA0] bg-transparent text-[13px] font-medium text-[#DFE1E5] opacity-40"
+          className="group h-[33px] min-w-[120px] rounded-[4px] border-0 bg-transparent p-0"
         >
-          Previous
+          {/* Dimmed inside: the button itself stays opaque, so its focus ring does too. */}
+          <span className="flex h-full items-center justify-center rounded-[4px] border border-[#989AA0] text-[13px] font-medium text-[#DFE1E5] opacity-40 group-hover:border-[#646cff]">
+            Previous
+          </span>
         </button>
         <button
           type="button"

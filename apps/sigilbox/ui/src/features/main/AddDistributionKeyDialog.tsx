@@ -74,8 +74,11 @@ export function AddDistributionKeyDialog({
             aria-label="File Location"
             value={fileLocation ?? ''}
             placeholder="Select distribution key file (.p12,.pfx)"
-            className={`${field} h-8 min-w-0 flex-1 border-[#505863] ${
-              fileLocation ? 'bg-[#393E4480] text-[#989AA0] opacity-50' : 'bg-[#393E44] text-[#DFE1E5]'
+            // Filled, it is dimmed by halving each colour's alpha (not by opacity, which would dim its focus ring).
+            className={`${field} h-8 min-w-0 flex-1 ${
+              fileLocation
+                ? 'border-[#50586380] bg-[#393E4440] text-[#989AA080]'
+                : 'border-[#505863] bg-[#393E44] text-[#DFE1E5]'
             }`}
           />
           <button

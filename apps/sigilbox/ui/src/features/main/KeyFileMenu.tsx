@@ -25,7 +25,7 @@ export function KeyFileMenu({
           <Menu.Positioner side="bottom" align="end">
             <Menu.Popup className="rounded-[4px] border border-[#4C4E52] bg-[#2B2D30] p-1 shadow-[0_0_12px_#00000026]">
               <Menu.Item
-                className="flex cursor-pointer items-center gap-1.5 px-2 py-1 text-[12px] text-[#DFE1E5]"
+                className="focus-ring-inset flex cursor-pointer items-center gap-1.5 px-2 py-1 text-[12px] text-[#DFE1E5]"
                 onClick={() => setDialogOpen(true)}
               >
                 <Trash2 size={12} />

@@ -61,7 +61,7 @@ const columns = [
         <button
           type="button"
           aria-label={`Delete ${row.original.name}`}
-          className="border-0 bg-transparent p-2.5"
+          className="focus-ring-inset border-0 bg-transparent p-2.5"
           onClick={(e) => {
             e.stopPropagation();
             (table.options.meta as TableMeta).askToDelete(row.original);
@@ -124,7 +124,7 @@ export function ProfileTable({
           aria-label={row.original.name}
           data-testid={`row-${row.original.name}`}
           data-highlighted={row.id === highlighted ? 'true' : undefined}
-          className={`${grid} cursor-pointer items-center rounded-[4px] focus-visible:-outline-offset-2 ${
+          className={`${grid} focus-ring-inset cursor-pointer items-center rounded-[4px] ${
             row.id === highlighted ? 'bg-[#294269]' : 'hover:bg-[#3a5a8a]'
           }`}
           onClick={() => {

@@ -33,11 +33,12 @@ export function FormTextField({
   onInputChange?: (text: string) => void;
 }) {
   const error = shouldShowErrorState(errorType) ? errorText(errorType) : undefined;
+  // Dimmed by halving each colour's alpha rather than by opacity, which would dim a focused field's ring too.
   const look = viewDisabled
-    ? 'border-[#50586380] text-[#989AA0] opacity-50'
+    ? 'border-[#50586340] bg-[#393E4480] text-[#989AA080]'
     : error
-      ? 'border-[#F65357] text-[#DFE1E5]'
-      : 'border-[#505863] text-[#DFE1E5]';
+      ? 'border-[#F65357] bg-[#393E44] text-[#DFE1E5]'
+      : 'border-[#505863] bg-[#393E44] text-[#DFE1E5]';
   return (
     <div className={`flex flex-col ${fillw ? 'w-full' : ''}`}>
       <input
@@ -48,7 +49,7 @@ export function FormTextField({
         disabled={disabled}
         readOnly={readOnly}
         onChange={(e) => onInputChange?.(e.target.value)}
-        className={`h-8 rounded-[4px] border bg-[#393E44] px-2 py-1.5 text-[12px] ${look}`}
+        className={`h-8 rounded-[4px] border px-2 py-1.5 text-[12px] ${look}`}
       />
       {error && <span className="mt-0.5 text-[10px] text-[#F65357]">{error}</span>}
     </div>

@@ -16,11 +16,16 @@ export function KeySourceTabs({
       type="button"
       aria-pressed={selectedTab === n}
       onClick={() => setSelectedTab(n)}
-      className={`flex-1 rounded-[4px] border bg-transparent px-2 py-2 text-[12px] text-[#DFE1E5] ${
-        selectedTab === n ? 'border-[#6C9DFF] font-bold' : 'border-[#4C4E52] font-normal opacity-50'
-      }`}
+      className="group flex flex-1 rounded-[4px] border-0 bg-transparent p-0"
     >
-      {text}
+      {/* Dimmed inside: the button itself stays opaque, so its focus ring does too. */}
+      <span
+        className={`w-full rounded-[4px] border px-2 py-2 text-[12px] text-[#DFE1E5] group-hover:border-[#646cff] ${
+          selectedTab === n ? 'border-[#6C9DFF] font-bold' : 'border-[#4C4E52] font-normal opacity-50'
+        }`}
+      >
+        {text}
+      </span>
     </button>
   );
   return (

@@ -52,7 +52,7 @@ export function OptionSelect({
                 <Select.Item
                   key={item.value}
                   value={item.value}
-                  className="cursor-pointer rounded-[2px] px-2 py-1 text-[12px] text-[#DFE1E5] data-[highlighted]:bg-[#3a5a8a]"
+                  className="focus-ring-inset cursor-pointer rounded-[2px] px-2 py-1 text-[12px] text-[#DFE1E5] data-[highlighted]:bg-[#3a5a8a]"
                 >
                   <Select.ItemText>{item.label}</Select.ItemText>
                 </Select.Item>
