@@ -1,10 +1,20 @@
+import { useStore } from '@nanostores/react';
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
-import { creationStatusStore } from '../../lib/certificateStore';
+import { creationStatusStore, profileListStateStore, profileListStore } from '../../lib/certificateStore';
 import { CertificateKind, CreationStatus } from '../../lib/types';
-import { installFakeHost, type FakeHost } from '../../test/fakeHost';
-import { createdProfileStore, resetCreateForm } from './createCertificateStore';
+import { installFakeHost, success, type FakeHost } from '../../test/fakeHost';
+import {
+  authorNameStore,
+  authorPasswordStore,
+  certificateKindStore,
+  createdProfileStore,
+  profileNameStore,
+  resetCreateForm,
+  setProfileNameInput,
+  submitCertificateCreation,
+} from './createCertificateStore';
 import { BREVANE_FAILURE_TEXT, CREATION_FAILED_TEXT, CreationDialog, failureLines } from './CreationDialog';
 
 const fromService = { message: 'A profile named p already exists', fromService: true };
@@ -98,4 +108,64 @@ describe('a success shown is announced to "main", however the dialog is closed',
     await waitFor(() => expect(screen.queryByText(/successfully created/)).toBeNull());
     expect(marks()).toEqual([markNew]);
   });
+});
+
+/** The wizard's Create: a real submission, the dialog named after the profile as typed. */
+function SubmittingWizard() {
+  const [open, setOpen] = useState(false);
+  const [run, setRun] = useState(0);
+  const name = useStore(profileNameStore);
+  create = () => {
+    setRun((r) => r + 1);
+    creationStatusStore.set(CreationStatus.Ongoing);
+    void submitCertificateCreation();
+    setOpen(true);
+  };
+  return (
+    <CreationDialog
+      certType={CertificateKind.Brevane}
+      profileName={name ?? ''}
+      run={run}
+      isOpen={open}
+      onChangeOpenState={setOpen}
+      onFinished={() => {}}
+    />
+  );
+}
+
+test('a second Brevane success in the same window makes the second profile active, never the first again', async () => {
+  vi.spyOn(console, 'log').mockImplementation(() => {});
+  const fake = installFakeHost({
+    generate_brevane_cert: () => success({ certificateLocation: '/c', pwdLocation: '/p' }),
+    add_profile: () => success(),
+  });
+  // The host takes a moment to hand "main" the created profile, as a real one does.
+  const emitTo = fake.emitTo;
+  fake.emitTo = async (label, event, payload) => {
+    await emitTo(label, event, payload);
+    if (event === 'CERTIFICATE_CREATED') await new Promise((r) => setTimeout(r, 50));
+  };
+  const marks = () => fake.emitted.filter((e) => e.event === 'CHANGE_MARKED_PROFILE_ID').map((e) => e.payload);
+  resetCreateForm();
+  profileListStore.set([]);
+  profileListStateStore.set('loaded');
+  certificateKindStore.set(CertificateKind.Brevane);
+  authorNameStore.set('Dev');
+  authorPasswordStore.set('Abcd1234');
+  render(<SubmittingWizard />);
+
+  setProfileNameInput('first');
+  act(() => create());
+  await screen.findByText(/"first" has been created successfully and is now set as the active profile/);
+  await waitFor(() => expect(marks()).toEqual([{ shouldRevert: false, createdProfileName: 'first' }]));
+  fireEvent.keyDown(document.activeElement ?? document.body, { key: 'Escape' });
+  await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+  const second = marks().length;
+
+  setProfileNameInput('second');
+  act(() => create());
+  await screen.findByText(/"second" has been created successfully and is now set as the active profile/);
+  await waitFor(() => expect(marks().length).toBeGreaterThan(second));
+  expect(marks().slice(second)).toEqual([{ shouldRevert: false, createdProfileName: 'second' }]);
+  cleanup();
 });

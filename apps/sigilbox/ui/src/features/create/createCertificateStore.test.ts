@@ -17,6 +17,7 @@ import {
   profileNameErrorStore,
   refreshDuidList,
   resetCreateForm,
+  sendChangeMarkedProfile,
   setProfileNameInput,
   submitCertificateCreation,
   tickedDuidIndexesStore,
@@ -203,6 +204,45 @@ describe('which profile "main" marks at the end', () => {
     expect((await submitCertificateCreation()).success).toBe(false);
     expect(creationStatusStore.get()).toBe(CreationStatus.Failed);
     expect(changeMarkedPayload(ticked)).toEqual({ shouldRevert: false, markedProfileName: 'b', createdProfileName: 'made' });
+  });
+
+  test('a later Korvo success with its box unticked keeps the profile an earlier success made active', async () => {
+    await created(CertificateKind.Brevane);
+    // Its text says "made" is now the active profile, and "main" is told so.
+    sendChangeMarkedProfile(true);
+    certificateKindStore.set(CertificateKind.Korvo);
+    setProfileNameInput('later');
+    expect((await submitCertificateCreation()).success).toBe(true);
+    expect(changeMarkedPayload(false)).toEqual({ shouldRevert: false, markedProfileName: 'b', createdProfileName: 'made' });
+  });
+
+  test('what "main" is told to mark while it is being told of the new profile reaches it after, and names it', async () => {
+    const fake = installFakeHost({
+      select_korvo_distributor: () => success({ certificateLocation: '/d', pwdLocation: '/dp' }),
+      generate_korvo_cert: () => success({ certificateLocation: '/a', pwdLocation: '/ap' }),
+      add_profile: () => success(),
+    });
+    let deliver: () => void = () => {};
+    const delivered: string[] = [];
+    fake.emitTo = async (_, event, payload) => {
+      if (event === 'CERTIFICATE_CREATED') await new Promise<void>((r) => (deliver = r));
+      delivered.push(`${event} ${JSON.stringify(payload)}`);
+    };
+    certificateKindStore.set(CertificateKind.Korvo);
+    setProfileNameInput('made');
+    authorNameStore.set('Dev');
+    authorPasswordStore.set('Abcd1234');
+    const submission = submitCertificateCreation();
+    await vi.waitFor(() => expect(creationStatusStore.get()).toBe(CreationStatus.Success));
+    // OK pressed at once, the box ticked.
+    sendChangeMarkedProfile(true);
+    deliver();
+    expect(await submission).toEqual({ success: true });
+    await vi.waitFor(() => expect(delivered).toHaveLength(2));
+    expect(delivered).toEqual([
+      'CERTIFICATE_CREATED {"profileName":"made"}',
+      'CHANGE_MARKED_PROFILE_ID {"shouldRevert":false,"markedProfileName":"b","createdProfileName":"made"}',
+    ]);
   });
 
   test('nothing was active: no name to revert to', () => {

@@ -60,11 +60,14 @@ export const tickedDuidIndexesStore = atom<number[]>([]);
 export const distributorKeyFileStore = atom<Text>(undefined);
 export const distributorKeyPasswordStore = atom<Text>(undefined);
 /**
- * The profile this window's successful creation made, once "main" has been told
- * of it. From then on the window's end marks it active (Brevane always, Korvo
- * with its box ticked), whatever a later run that was refused ends with.
+ * The profile the latest successful creation of this window made, set together
+ * with the `Success` status: whatever shows that success (the Brevane text that
+ * names it, OK, Escape) speaks of this profile, never of an earlier run's.
+ * A later run that was refused does not clear it.
  */
 export const createdProfileStore = atom<{ name: string; kind: CertificateKind } | undefined>(undefined);
+/** The created profile this window last told "main" to make active, if any. */
+export const announcedProfileStore = atom<string | undefined>(undefined);
 /** Why the last creation failed, for the creation dialog. */
 export const creationFailureStore = atom<{ message: string; fromService: boolean } | undefined>(undefined);
 
@@ -191,6 +194,7 @@ export function resetCreateForm(): void {
   tickedDuidIndexesStore.set([]);
   creationFailureStore.set(undefined);
   createdProfileStore.set(undefined);
+  announcedProfileStore.set(undefined);
   creationStatusStore.set(CreationStatus.None);
 }
 
@@ -202,6 +206,8 @@ export interface CreationSubmission {
 }
 
 let running = false;
+// While "main" is being told of a created profile: what it is told to mark waits for this.
+let tellingCreated: Promise<unknown> | undefined;
 
 /** True while a submission runs: a second one is refused until it ends. */
 export function isSubmissionRunning(): boolean {
@@ -210,6 +216,12 @@ export function isSubmissionRunning(): boolean {
 
 function missing(v: Text): boolean {
   return v === undefined || v === '';
+}
+
+function creationFailed(error: unknown): CreationSubmission {
+  console.error('Error creating certificate:', error);
+  const message = error instanceof Error ? error.message : 'Failed to create certificate';
+  return fail(message, error instanceof CreationError && error.fromService);
 }
 
 function fail(text: string, fromService = false): CreationSubmission {
@@ -297,40 +309,58 @@ async function submit(): Promise<CreationSubmission> {
       };
       await certificateService.createNewCertificate(CertificateKind.Brevane, request, authorImported, distributorImported);
     }
-    // The name is taken from now on: a second run must not write over this profile's keys.
-    refreshProfileList(common.profileName);
-    creationStatusStore.set(CreationStatus.Success);
-    await host().emitTo('main', CERTIFICATE_CREATED, { profileName: common.profileName });
-    const made = kind === CertificateKind.Korvo ? CertificateKind.Korvo : CertificateKind.Brevane;
-    createdProfileStore.set({ name: common.profileName, kind: made });
+  } catch (error) {
+    return creationFailed(error);
+  }
+  // The name is taken from now on: a second run must not write over this profile's keys.
+  refreshProfileList(common.profileName);
+  const earlier = createdProfileStore.get();
+  const made = kind === CertificateKind.Korvo ? CertificateKind.Korvo : CertificateKind.Brevane;
+  createdProfileStore.set({ name: common.profileName, kind: made });
+  creationStatusStore.set(CreationStatus.Success);
+  const telling = host().emitTo('main', CERTIFICATE_CREATED, { profileName: common.profileName });
+  tellingCreated = telling.catch(() => {});
+  try {
+    await telling;
     return { success: true };
   } catch (error) {
-    console.error('Error creating certificate:', error);
-    const message = error instanceof Error ? error.message : 'Failed to create certificate';
-    return fail(message, error instanceof CreationError && error.fromService);
+    // "main" does not list it: nothing may ask it to mark this profile.
+    createdProfileStore.set(earlier);
+    return creationFailed(error);
+  } finally {
+    tellingCreated = undefined;
   }
 }
 
 /**
- * The payload that tells "main" which profile to mark: the one this window
- * created, once a creation succeeded (Brevane always, Korvo with its box
- * ticked), else the one active when the window loaded. A later run that was
- * refused (its name is taken by then) does not undo an earlier success.
+ * The payload that tells "main" which profile to mark, as the window said it:
+ * the profile of the latest success when it became active (Brevane always,
+ * Korvo with its box ticked); else the created profile the window last said is
+ * active; else (nothing created was said to be active) the one active when the
+ * window loaded. So neither a later run that was refused nor a later Korvo
+ * success with its box unticked undoes what an earlier success said.
  */
 export function changeMarkedPayload(newActiveTicked: boolean): ChangeMarkedProfilePayload {
   const created = createdProfileStore.get();
-  const keepNew = created !== undefined && (created.kind === CertificateKind.Brevane || newActiveTicked);
+  const madeActive = created !== undefined && (created.kind === CertificateKind.Brevane || newActiveTicked);
+  const active = madeActive ? created.name : announcedProfileStore.get();
   const activeId = selectedProfileIdStore.get();
   const marked = profileListStore.get().find((p) => p.id === activeId)?.name;
   return {
-    shouldRevert: !keepNew,
+    shouldRevert: active === undefined,
     ...(marked !== undefined ? { markedProfileName: marked } : {}),
-    ...(keepNew && created ? { createdProfileName: created.name } : {}),
+    ...(active !== undefined ? { createdProfileName: active } : {}),
   };
 }
 
+/** Tells "main" which profile to mark; after it has been told of the profile just created, if that is under way. */
 export function sendChangeMarkedProfile(newActiveTicked: boolean): void {
-  host()
-    .emitTo('main', CHANGE_MARKED_PROFILE_ID, changeMarkedPayload(newActiveTicked))
-    .catch((error) => console.error('Failed to tell the main window which profile to mark:', error));
+  const payload = changeMarkedPayload(newActiveTicked);
+  if (!payload.shouldRevert) announcedProfileStore.set(payload.createdProfileName);
+  const send = () =>
+    host()
+      .emitTo('main', CHANGE_MARKED_PROFILE_ID, payload)
+      .catch((error) => console.error('Failed to tell the main window which profile to mark:', error));
+  if (tellingCreated) void tellingCreated.then(send);
+  else void send();
 }
