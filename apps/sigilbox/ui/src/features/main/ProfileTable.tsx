@@ -27,20 +27,20 @@ const columns = [
     cell: ({ row, table }) => {
       const { activeId, onMarkToggle } = table.options.meta as TableMeta;
       const active = row.original.id === activeId;
-      // A button: Enter and Space press it, and its click goes on to the row as a pointer's does.
+      // A button that fills the whole cell, so a press anywhere in it (not only on
+      // the glyph) is the badge's. Enter and Space press it, and its click goes on
+      // to the row as a pointer's does.
       return (
-        <span className="flex h-full items-center justify-center">
-          <button
-            type="button"
-            aria-label={`Set ${row.original.name} as the active profile`}
-            aria-pressed={active}
-            className="flex items-center justify-center rounded-full border-0 bg-transparent p-0"
-            data-testid={`badge-${row.original.name}`}
-            onClick={() => onMarkToggle(active ? undefined : row.original.id)}
-          >
-            {active ? <MarkedBadge /> : <UnmarkedBadge />}
-          </button>
-        </span>
+        <button
+          type="button"
+          aria-label={`Set ${row.original.name} as the active profile`}
+          aria-pressed={active}
+          className="focus-ring-inset flex h-full w-full items-center justify-center rounded-full border-0 bg-transparent p-0"
+          data-testid={`badge-${row.original.name}`}
+          onClick={() => onMarkToggle(active ? undefined : row.original.id)}
+        >
+          {active ? <MarkedBadge /> : <UnmarkedBadge />}
+        </button>
       );
     },
   }),
@@ -139,7 +139,7 @@ export function ProfileTable({
           }}
         >
           {row.getVisibleCells().map((cell) => (
-            <div key={cell.id} role="cell" className="min-w-0">
+            <div key={cell.id} role="cell" className={cell.column.id === 'select' ? 'min-w-0 self-stretch' : 'min-w-0'}>
               {flexRender(cell.column.columnDef.cell, cell.getContext())}
             </div>
           ))}
