@@ -51,7 +51,7 @@ class Desktop:
         its X window id."""
         deadline = time.time() + timeout
         while time.time() < deadline:
-            found = xdotool("search", "--onlyvisible", "--pid", self.process.pid, "--name", f"^{title}$",
+            found = xdotool("search", "--all", "--onlyvisible", "--pid", self.process.pid, "--name", f"^{title}$",
                             check=False).split()
             if found:
                 wid = int(found[-1])

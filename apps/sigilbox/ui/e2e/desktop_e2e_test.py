@@ -1,0 +1,129 @@
+#!/usr/bin/env python3
+"""sigilbox as a person starts it and meets it at the keyboard: the program without
+--automation (its web views handle the focus as for a user), under Xvfb with openbox,
+keys and pointer presses through the X server (tools/e2e/desktop.py), against the
+demo SDK service. No WebDriver: what a key did is told by the requests the service
+gets, by the windows there are and by what they show.
+
+    desktop_e2e_test.py --app PATH --service PATH --driver PATH --screenshots DIR
+
+The tests run in name order on one program and one service; each starts where the
+one before left it.
+"""
+
+import os
+import time
+import unittest
+
+import desktop
+import session
+
+OPTS = session.options("app", "service", "driver", "screenshots")
+
+MAIN = "Sigilbox"
+CREATION = "Create a new Certificate"
+SET_ACTIVE = "/api/v1/setActiveProfile"
+DELETE = "/api/v1/deleteCertificateProfile"
+
+# The creation window's title bar, above its steps.
+TITLE_BAR_HEIGHT = 32
+
+
+class Desktop(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        os.makedirs(OPTS.screenshots, exist_ok=True)
+        cls.p = desktop.Desktop(OPTS.app, service=[OPTS.service, "--demo"], prefix="sigilbox-desktop-e2e-")
+        try:
+            cls.main = cls.p.window(MAIN)
+            deadline = time.time() + 60
+            while cls.p.s.requests("GET", "/api/v1/getProfiles") < 1 and time.time() < deadline:
+                time.sleep(0.1)
+            cls.p.settled(cls.main, quiet=0.5)
+        except BaseException:
+            cls.p.close()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.p.close()
+
+    def shot(self, wid, name=None):
+        return self.p.settled(wid, path=name and os.path.join(OPTS.screenshots, name + ".png"))
+
+    def creation_windows(self):
+        return desktop.xdotool("search", "--all", "--onlyvisible", "--pid", self.p.process.pid, "--name", f"^{CREATION}$",
+                               check=False).split()
+
+    def test_a_main_takes_no_keys_while_the_creation_window_is_open(self):
+        # Minimize, Maximize, Close, then "Create a new Certificate".
+        self.p.keys("Tab", "Tab", "Tab", "Tab", "Return")
+        self.__class__.creation = self.p.window(CREATION)
+        self.shot(self.creation, "creation-opened")
+        # Back on the dimmed main (as Alt+Tab or a press on it would bring it), the
+        # keys that would reach the second profile's Select badge and its trash icon.
+        self.p.activate(self.main)
+        self.p.keys(*["Tab"] * 6, "space", "Tab", "Return")
+        self.shot(self.main, "main-while-creating")
+        time.sleep(0.5)
+        self.assertEqual(self.p.s.requests("POST", SET_ACTIVE), 0, "a key on main changed the active profile")
+        self.assertEqual(self.p.s.requests("POST", DELETE), 0)
+
+    def test_b_after_next_the_keyboard_goes_on_in_the_new_step(self):
+        self.p.activate(self.creation)
+        picture = self.shot(self.creation)
+        width, height = picture.size
+        # Profile name, then the Korvo tile.
+        self.p.keys("Tab", "Tab", "Tab", "Tab")
+        self.p.type("deskprofile")
+        self.p.keys("Tab", "space")
+        # "Next" by the pointer, as a person often does: its middle, at the window's
+        # bottom right.
+        next_button = self.find_next(self.shot(self.creation, "wizard-profile-step"))
+        self.p.click(self.creation, *next_button)
+        before = self.shot(self.creation, "wizard-author-step")
+        # Each Tab moves the focus to a control that shows it, inside the step first.
+        seen = []
+        for n in range(4):
+            self.p.keys("Tab")
+            after = self.shot(self.creation, f"wizard-author-tab-{n + 1}")
+            box = desktop.changed_box(before, after)
+            self.assertIsNotNone(box, f"Tab {n + 1} after Next reached nothing ({seen})")
+            seen.append(box)
+            before = after
+        self.assertGreater(seen[0][1], TITLE_BAR_HEIGHT, f"the focus was not in the new step: {seen}")
+
+    def find_next(self, picture):
+        """The middle of the filled "Next" button: the accent-coloured box at the
+        bottom right of the wizard."""
+        width, height = picture.size
+        rgb = picture.convert("RGB")
+        points = [(x, y) for y in range(height - 80, height) for x in range(width // 2, width)
+                  if self.accent(rgb.getpixel((x, y)))]
+        self.assertTrue(points, "no enabled Next button")
+        xs = [x for x, _ in points]
+        ys = [y for _, y in points]
+        return (min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2
+
+    @staticmethod
+    def accent(pixel):
+        r, g, b = pixel
+        return b > 200 and r < 110 and 60 < g < 140
+
+    def test_c_main_has_its_focus_again_once_the_creation_window_closes(self):
+        self.p.activate(self.creation)
+        # The close button at the right end of the wizard's own title bar.
+        width = self.p.geometry(self.creation)[2]
+        self.p.click(self.creation, width - 16, TITLE_BAR_HEIGHT // 2)
+        deadline = time.time() + 10
+        while self.creation_windows() and time.time() < deadline:
+            time.sleep(0.1)
+        self.assertFalse(self.creation_windows(), "the creation window stayed open")
+        self.p.activate(self.main)
+        # The focus is on "Create a new Certificate" again: Return opens the window.
+        self.p.keys("Return")
+        self.p.window(CREATION, timeout=10)
+
+
+if __name__ == "__main__":
+    session.main()

@@ -1,0 +1,148 @@
+#!/usr/bin/env python3
+"""stowline as a person starts it and meets it at the keyboard: the program without
+--automation (its web view handles the focus as for a user), under Xvfb with openbox,
+keys and pointer presses through the X server (tools/e2e/desktop.py), against the
+demo SDK service. No WebDriver: what a key did is told by the requests the service
+gets and by what the window shows.
+
+    desktop_e2e_test.py --app PATH --service PATH --driver PATH --screenshots DIR
+
+The tests run in name order on one program and one service; each starts where the
+one before left the window.
+"""
+
+import os
+import time
+import unittest
+
+import desktop
+import session
+
+OPTS = session.options("app", "service", "driver", "screenshots")
+
+EXTENSIONS = "/api/v1/extension-sdk"
+
+# From the program's start, the Tab stops of the top of the window, in order.
+TITLE_BAR = ["Minimize", "Maximize", "Close"]
+HEADER = ["Repository", "Issue Report"]
+TABS = ["Installed Packages", "Advanced SDK Installation", "Extension SDK"]
+
+
+class Desktop(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.p = desktop.Desktop(OPTS.app, service=[OPTS.service, "--demo"], prefix="stowline-desktop-e2e-")
+        try:
+            cls.win = cls.p.window("Stowline")
+            # The page has loaded the installed packages.
+            deadline = time.time() + 60
+            while cls.p.s.requests("GET", "/api/v1/installed-pkg-list") < 1 and time.time() < deadline:
+                time.sleep(0.1)
+            cls.unfocused = cls.p.settled(cls.win, quiet=0.5)
+        except BaseException:
+            cls.p.close()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.p.close()
+
+    def setUp(self):
+        if self.p.active_window() != self.win:
+            self.p.activate(self.win)
+
+    def shot(self, name=None):
+        """The window once it has settled, saved as `name` when given."""
+        return self.p.settled(self.win, path=name and os.path.join(OPTS.screenshots, name + ".png"))
+
+    def ring_box(self, picture):
+        """Where the window differs from how it looked with nothing focused: the focused
+        control and its ring, on a page that has not changed otherwise."""
+        return desktop.changed_box(self.unfocused, picture)
+
+    def added(self):
+        return self.p.s.requests("POST", EXTENSIONS)
+
+    # ---- the page: Tab and Shift+Tab go round it ----
+
+    def test_a_shift_tab_from_the_first_control_goes_to_the_last(self):
+        os.makedirs(OPTS.screenshots, exist_ok=True)
+        self.p.keys("Tab")
+        first = self.ring_box(self.shot("first-control-focused"))
+        self.assertIsNotNone(first, "Tab focused nothing")
+        width, height = self.unfocused.size
+        self.assertGreater(first[0], width * 0.6, f"the first Tab stop is not the title bar's Minimize: {first}")
+        self.assertLess(first[3], 50, f"the first Tab stop is not in the title bar: {first}")
+
+        self.p.keys("shift+Tab")
+        last = self.ring_box(self.shot("last-control-after-shift-tab"))
+        self.assertIsNotNone(last, "Shift+Tab from the first control took the focus out of the page")
+        # The last control of the Installed Packages tab: its last category row.
+        self.assertGreater(last[1], 150, f"Shift+Tab did not reach the last control: {last}")
+
+        self.p.keys("Tab")
+        self.assertEqual(self.ring_box(self.shot("first-control-after-tab")), first, "Tab from the last control did not go round")
+
+    # ---- modal boxes ----
+
+    def open_extension_tab(self):
+        # From the first control (where the test before left the focus): the rest of
+        # the title bar, the header, then the tabs.
+        self.p.keys(*["Tab"] * (len(TITLE_BAR) + len(HEADER) + len(TABS) - 1), "Return")
+        deadline = time.time() + 15
+        while self.p.s.requests("GET", EXTENSIONS) < 1 and time.time() < deadline:
+            time.sleep(0.1)
+        self.p.settled(self.win)
+
+    def test_b_extension_dialog_holds_the_keyboard_from_the_first_press(self):
+        self.open_extension_tab()
+        # Repositories, Packages, then Add Extension.
+        self.p.keys("Tab", "Tab", "Tab", "Return")
+        self.p.settled(self.win)
+        before = self.added()
+        # The dialog opens in Name: Name, Repository URL, Browse, Cancel, Add.
+        self.p.type("Desk Samples")
+        self.p.keys("Tab")
+        self.p.type("https://packages.example.com/desk/")
+        self.p.keys("shift+Tab")
+        self.shot("extension-dialog-name")
+        # From the first control, the first Shift+Tab goes round to Add.
+        self.p.keys("shift+Tab")
+        self.shot("extension-dialog-shift-tab-from-first")
+        self.p.keys("Return")
+        self.assertTrue(self.p.wait_requests("POST", EXTENSIONS, before + 1, timeout=5),
+                        "Shift+Tab from Name did not reach Add")
+
+    def test_c_add_gives_the_focus_back_to_add_extension(self):
+        self.p.settled(self.win)
+        before = self.added()
+        # Return on the focused Add Extension opens the dialog again.
+        self.p.keys("Return")
+        self.p.settled(self.win)
+        self.p.type("Desk Samples Two")
+        self.p.keys("Tab")
+        self.p.type("https://packages.example.com/desk-two/")
+        # Browse, Cancel, Add; then Tab from Add goes round to Name and back.
+        self.p.keys("Tab", "Tab", "Tab", "Tab", "shift+Tab")
+        self.p.keys("Return")
+        self.assertTrue(self.p.wait_requests("POST", EXTENSIONS, before + 1, timeout=5),
+                        "the focus was not on Add Extension after the dialog closed by Add, or Tab left the dialog")
+        self.shot("extension-dialog-closed-by-add")
+
+    def test_d_a_press_on_the_backdrop_keeps_the_focus_in_the_dialog(self):
+        self.p.settled(self.win)
+        before = self.added()
+        self.p.keys("Return")
+        self.p.settled(self.win)
+        # A press beside the dialog, on its dimmed backdrop.
+        self.p.click(self.win, 20, 300)
+        self.p.type("Desk Samples Three")
+        self.p.keys("Tab")
+        self.p.type("https://packages.example.com/desk-three/")
+        self.p.keys("Tab", "Tab", "Tab", "Return")
+        self.assertTrue(self.p.wait_requests("POST", EXTENSIONS, before + 1, timeout=5),
+                        "a press on the backdrop took the focus out of Name")
+
+
+if __name__ == "__main__":
+    session.main()
