@@ -148,10 +148,97 @@ class Desktop:
         self.s.close(stop)
 
 
-def changed_box(before, after, threshold=24):
-    """The smallest box (left, top, right, bottom) holding every pixel that differs
-    between two pictures of one window by more than `threshold` in a colour channel
-    (smoothing of edges shifts some by a step or two), or None."""
+def changed_mask(before, after, threshold=24):
+    """A picture, white where two pictures of one window differ by more than
+    `threshold` in a colour channel (smoothing of edges shifts some by a step or two)."""
     diff = ImageChops.difference(before.convert("RGB"), after.convert("RGB"))
     channels = [c.point(lambda v: 255 if v > threshold else 0) for c in diff.split()]
-    return ImageChops.lighter(ImageChops.lighter(channels[0], channels[1]), channels[2]).getbbox()
+    return ImageChops.lighter(ImageChops.lighter(channels[0], channels[1]), channels[2])
+
+
+def changed_box(before, after):
+    """The smallest box (left, top, right, bottom) holding every pixel that differs
+    between two pictures of one window, or None."""
+    return changed_mask(before, after).getbbox()
+
+
+def _runs(values, gap):
+    """Runs of numbers, a new one where two neighbours lie more than `gap` apart."""
+    runs = []
+    for v in values:
+        if runs and v - runs[-1][1] <= gap:
+            runs[-1][1] = v
+        else:
+            runs.append([v, v])
+    return runs
+
+
+def changed_boxes(before, after, gap=4):
+    """The boxes of the separate places where two pictures differ (each focus ring
+    that came or went, say), top to bottom, then left to right."""
+    mask = changed_mask(before, after)
+    width, height = mask.size
+    rows = [y for y in range(height) if mask.crop((0, y, width, y + 1)).getbbox()]
+    boxes = []
+    for top, bottom in _runs(rows, gap):
+        band = mask.crop((0, top, width, bottom + 1))
+        columns = [x for x in range(width) if band.crop((x, 0, x + 1, bottom + 1 - top)).getbbox()]
+        for left, right in _runs(columns, gap):
+            box = mask.crop((left, top, right + 1, bottom + 1)).getbbox()
+            boxes.append((left + box[0], top + box[1], left + box[2], top + box[3]))
+    return boxes
+
+
+def _distance(a, b):
+    return max(abs(x - y) for x, y in zip(a[:3], b[:3]))
+
+
+def ring_stands_apart(before, after, box):
+    """Whether the focus ring that appeared in `box` (a changed place, from changed_boxes)
+    can be told from the control it surrounds and from what lies around it. Across the
+    ring's left side, at its middle: the ring's colour differs from the surroundings,
+    then comes a narrow gap of the surroundings, then the control's edge (its outline
+    or fill), unchanged. A ring of the control's own colour next to its fill, or one
+    that only thickens its outline, has no such gap. Gives a description of what was
+    seen, too."""
+    mask = changed_mask(before, after)
+    rgb = after.convert("RGB")
+    left, top, right, bottom = box
+    y = (top + bottom) // 2
+    outside = rgb.getpixel((max(left - 2, 0), y))
+    x = left
+    while x < right and mask.getpixel((x, y)):
+        x += 1
+    ring_end = x
+    while x < right and not mask.getpixel((x, y)) and _distance(rgb.getpixel((x, y)), outside) <= 24:
+        x += 1
+    gap = x - ring_end
+    ring = rgb.getpixel((left, y))
+    edge = rgb.getpixel((x, y)) if x < right else None
+    seen = f"surroundings {outside}, ring {ring} ({ring_end - left} px), gap {gap} px, then {edge}"
+    apart = ring_end > left and _distance(ring, outside) > 60 and 1 <= gap <= 5 and edge is not None
+    return apart, seen
+
+
+def ring_inside(before, after):
+    """Whether the focus ring that appeared between two pictures of a window (the
+    largest place where they differ) is drawn whole and inside it: a frame with four
+    sides, none on the window's edge (a ring cut by the edge leaves a side or two, or
+    lies on the border). Gives a description of what was seen, too."""
+    mask = changed_mask(before, after)
+    width, height = mask.size
+    boxes = changed_boxes(before, after)
+    if not boxes:
+        return False, "no ring"
+    box = max(boxes, key=lambda b: (b[2] - b[0]) * (b[3] - b[1]))
+    left, top, right, bottom = box
+
+    def share(x0, y0, x1, y1):
+        part = mask.crop((x0, y0, x1, y1))
+        return sum(1 for v in part.getdata() if v) / max(1, part.size[0] * part.size[1])
+
+    sides = {"top": share(left, top, right, top + 1), "bottom": share(left, bottom - 1, right, bottom),
+             "left": share(left, top, left + 1, bottom), "right": share(right - 1, top, right, bottom)}
+    seen = f"box {box} in {width}x{height}, sides drawn {({k: round(v, 2) for k, v in sides.items()})}"
+    whole = right - left > 8 and bottom - top > 8 and all(v >= 0.5 for v in sides.values())
+    return whole and left > 0 and top > 0 and right < width and bottom < height, seen

@@ -39,7 +39,7 @@ class Desktop(unittest.TestCase):
             deadline = time.time() + 60
             while cls.p.s.requests("GET", "/api/v1/getProfiles") < 1 and time.time() < deadline:
                 time.sleep(0.1)
-            cls.p.settled(cls.main, quiet=0.5)
+            cls.unfocused = cls.p.settled(cls.main, quiet=0.5, path=os.path.join(OPTS.screenshots, "main-unfocused.png"))
         except BaseException:
             cls.p.close()
             raise
@@ -56,8 +56,18 @@ class Desktop(unittest.TestCase):
                                check=False).split()
 
     def test_a_main_takes_no_keys_while_the_creation_window_is_open(self):
-        # Minimize, Maximize, Close, then "Create a new Certificate".
-        self.p.keys("Tab", "Tab", "Tab", "Tab", "Return")
+        # Minimize, Maximize, Close: the Close ring stays inside the window.
+        self.p.keys("Tab", "Tab", "Tab")
+        close = self.shot(self.main, "close-focused")
+        whole, seen = desktop.ring_inside(self.unfocused, close)
+        self.assertTrue(whole, f"the Close ring is cut by the window's edge: {seen}")
+        # "Create a new Certificate", an outlined button: its ring stands apart.
+        self.p.keys("Tab")
+        create = self.shot(self.main, "create-focused")
+        *_, ring = desktop.changed_boxes(self.unfocused, create)
+        apart, seen = desktop.ring_stands_apart(self.unfocused, create, ring)
+        self.assertTrue(apart, f"the ring of Create a new Certificate does not stand apart: {seen}")
+        self.p.keys("Return")
         self.__class__.creation = self.p.window(CREATION)
         self.shot(self.creation, "creation-opened")
         # Back on the dimmed main (as Alt+Tab or a press on it would bring it), the
@@ -77,10 +87,16 @@ class Desktop(unittest.TestCase):
         self.p.keys("Tab", "Tab", "Tab", "Tab")
         self.p.type("deskprofile")
         self.p.keys("Tab", "space")
-        # "Next" by the pointer, as a person often does: its middle, at the window's
-        # bottom right.
-        next_button = self.find_next(self.shot(self.creation, "wizard-profile-step"))
-        self.p.click(self.creation, *next_button)
+        korvo = self.shot(self.creation, "wizard-profile-step")
+        # Brevane, then "Next" (Previous rests): a filled button of the accent colour,
+        # whose ring stands apart from its fill.
+        self.p.keys("Tab", "Tab")
+        next_focused = self.shot(self.creation, "wizard-next-focused")
+        *_, ring = desktop.changed_boxes(korvo, next_focused)
+        apart, seen = desktop.ring_stands_apart(korvo, next_focused, ring)
+        self.assertTrue(apart, f"Next's ring does not stand apart: {seen}")
+        # "Next" by the pointer, as a person often does.
+        self.p.click(self.creation, *self.find_next(korvo))
         before = self.shot(self.creation, "wizard-author-step")
         # Each Tab moves the focus to a control that shows it, inside the step first.
         seen = []

@@ -83,6 +83,26 @@ class Desktop(unittest.TestCase):
         self.p.keys("Tab")
         self.assertEqual(self.ring_box(self.shot("first-control-after-tab")), first, "Tab from the last control did not go round")
 
+    # ---- the focus ring: apart from the control and its surroundings, inside the window ----
+
+    def test_aa_the_title_bar_rings_stay_inside_the_window(self):
+        self.p.keys("Tab", "Tab")
+        close = self.shot("close-focused")
+        whole, seen = desktop.ring_inside(self.unfocused, close)
+        self.assertTrue(whole, f"the Close ring is cut by the window's edge: {seen}")
+        self.p.keys("shift+Tab", "shift+Tab")
+
+    def test_ab_outlined_buttons_show_a_ring_apart_from_their_outline(self):
+        for name, tabs in (("Repository", len(TITLE_BAR)), ("Update", len(TITLE_BAR) + len(HEADER) + len(TABS))):
+            with self.subTest(name):
+                self.p.keys(*["Tab"] * tabs)
+                after = self.shot(f"{name.lower()}-focused")
+                box = self.ring_box(after)
+                self.assertIsNotNone(box, f"Tab did not focus {name}")
+                apart, seen = desktop.ring_stands_apart(self.unfocused, after, box)
+                self.assertTrue(apart, f"{name}'s ring does not stand apart: {seen}")
+                self.p.keys(*["shift+Tab"] * tabs)
+
     # ---- modal boxes ----
 
     def open_extension_tab(self):
@@ -105,10 +125,14 @@ class Desktop(unittest.TestCase):
         self.p.keys("Tab")
         self.p.type("https://packages.example.com/desk/")
         self.p.keys("shift+Tab")
-        self.shot("extension-dialog-name")
+        name = self.shot("extension-dialog-name")
         # From the first control, the first Shift+Tab goes round to Add.
         self.p.keys("shift+Tab")
-        self.shot("extension-dialog-shift-tab-from-first")
+        add = self.shot("extension-dialog-shift-tab-from-first")
+        # Add, a filled button of the accent colour, shows a ring apart from its fill.
+        *_, ring = desktop.changed_boxes(name, add)
+        apart, seen = desktop.ring_stands_apart(name, add, ring)
+        self.assertTrue(apart, f"Add's ring does not stand apart: {seen}")
         self.p.keys("Return")
         self.assertTrue(self.p.wait_requests("POST", EXTENSIONS, before + 1, timeout=5),
                         "Shift+Tab from Name did not reach Add")
