@@ -9,6 +9,8 @@ The tests run in name order on one program and one service, each going on from t
 state the one before left.
 """
 
+import os
+import subprocess
 import time
 
 from selenium.webdriver.common.action_chains import ActionChains
@@ -75,6 +77,48 @@ const row = [...document.querySelectorAll('.ext-tree-container .ext-tree-item')]
     .find((r) => r.querySelector('.ext-tree-label').textContent.startsWith(arguments[0]));
 return row ? row.querySelector('.ext-tree-action button').textContent : null;
 """
+
+
+class LateService(stowline_case.StowlineCase):
+    """stowline started before the SDK service, with the Extension SDK tab shown until
+    the service comes."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.s = session.Session(stowline_case.OPTS.app, lambda launcher, env: session.selenium_driver(
+            stowline_case.OPTS.driver, launcher, env), prefix="stowline-late-e2e-")
+        cls.d = cls.s.driver
+        cls.late = None
+        try:
+            session.wait_until(cls.d, session.script_true(session.PAGE_LOADED), 60, "window main did not load")
+            cls.main = cls.d.current_window_handle
+            os.makedirs(stowline_case.OPTS.screenshots, exist_ok=True)
+        except BaseException:
+            cls.s.close(session.quit_selenium)
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            cls.s.close(session.quit_selenium)
+        finally:
+            if cls.late:
+                cls.late.stdin.close()
+                cls.late.wait(10)
+
+    def test_the_shown_tab_lists_what_the_service_has_once_it_answers(self):
+        self.until(CLICK, ".tab-item", "Extension SDK", message="no Extension SDK tab")
+        self.until("return document.body.textContent.includes('Server is not ready.')")
+        # The service starts now, in the program's profile folder.
+        self.__class__.late = subprocess.Popen([stowline_case.OPTS.service, "--demo", "--home", self.s.tmp],
+                                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.late.stdout.readline()
+        rows = self.until(f"const r = {TEXTS.removeprefix('return ')}; return r.length ? r : null",
+                          ".repositories-table tbody tr", timeout=30,
+                          message="the Extension SDK tab never listed the service's extensions")
+        self.assertIn("TV Extensions", " ".join(rows))
+        self.assertEqual(self.js("return document.querySelector('.tab-item.active').textContent"), "Extension SDK")
+        self.shot("extension-tab-after-late-service")
 
 
 class Tabs(stowline_case.StowlineCase):
