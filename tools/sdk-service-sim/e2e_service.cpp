@@ -11,7 +11,8 @@
 //   pongs          prints how many Pong frames the event clients sent
 //   requests <method> <path>
 //                  prints how many <method> requests were made to <path> (such as
-//                  POST /api/v1/extension-sdk), query left out
+//                  POST /api/v1/extension-sdk), query left out; a "*" in <path> stands
+//                  for any text (PUT /api/v1/extension-sdk/*/activate)
 //   fail <method> <path> <status>
 //                  answers <method> <path> (such as POST /api/v1/sdk-install) with
 //                  <status> and a JSON error from now on
@@ -91,7 +92,17 @@ int main(int argc, char** argv) {
       std::string method, path;
       words >> method >> path;
       std::size_t n = 0;
-      for (const auto& r : s.requests()) n += r.method == method && r.path() == path;
+      const auto star = path.find('*');
+      const std::string head = path.substr(0, star);
+      const std::string tail = star == std::string::npos ? "" : path.substr(star + 1);
+      for (const auto& r : s.requests()) {
+        const std::string p = r.path();
+        const bool matches = star == std::string::npos
+                                 ? p == path
+                                 : p.size() >= head.size() + tail.size() && p.rfind(head, 0) == 0 &&
+                                       p.compare(p.size() - tail.size(), tail.size(), tail) == 0;
+        n += r.method == method && matches;
+      }
       std::cout << n << std::endl;
     } else if (line.rfind("fail ", 0) == 0) {
       std::istringstream words(line.substr(5));

@@ -20,9 +20,12 @@ from selenium.webdriver.common.keys import Keys
 import session
 import stowline_case
 
-CLICK = """
+# Whether a button rests: disabled, or (a busy one that keeps the focus) marked so.
+RESTS = "const rests = (b) => b.disabled || b.getAttribute('aria-disabled') === 'true';\n"
+
+CLICK = RESTS + """
 const el = [...document.querySelectorAll(arguments[0])].find((e) => e.textContent.trim() === arguments[1]);
-if (!el || el.disabled) return false;
+if (!el || rests(el)) return false;
 el.click();
 return true;
 """
@@ -37,11 +40,11 @@ return true;
 
 TEXTS = "return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent.trim())"
 
-CARD = """
+CARD = RESTS + """
 const card = [...document.querySelectorAll('.sdk-container-card')]
     .find((c) => c.querySelector('.sdk-card-text').textContent === arguments[0]);
 return card ? { cls: card.className, button: card.querySelector('button').textContent,
-                disabled: card.querySelector('button').disabled } : null;
+                disabled: rests(card.querySelector('button')) } : null;
 """
 
 # Where the element `el` is, and whether it lies across within the window and within
@@ -152,10 +155,10 @@ class Tabs(stowline_case.StowlineCase):
         return self.js(CARD, label)
 
     def press_card(self, label):
-        self.assertTrue(self.js("""
+        self.assertTrue(self.js(RESTS + """
           const card = [...document.querySelectorAll('.sdk-container-card')]
               .find((c) => c.querySelector('.sdk-card-text').textContent === arguments[0]);
-          if (!card || card.querySelector('button').disabled) return false;
+          if (!card || rests(card.querySelector('button'))) return false;
           card.querySelector('button').click();
           return true;""", label), label)
 
@@ -248,7 +251,7 @@ class Tabs(stowline_case.StowlineCase):
         self.until("return !document.querySelector('.app-footer')")
         # Up to date now: the button checks again and offers nothing new.
         self.click(".update-button", "Update")
-        self.until("return document.querySelector('.update-button').disabled")
+        self.until(RESTS + "return rests(document.querySelector('.update-button'))")
         self.assertFalse(self.js("return !!document.querySelector('.update-new-label')"))
         self.until("return document.querySelector('.package-count-number') !== null && "
                    "[...document.querySelectorAll('.tree-text')].length === 4")
@@ -290,11 +293,11 @@ class Tabs(stowline_case.StowlineCase):
             r.querySelector('.activation-toggle').title])""")
 
     def row_button(self, name, title):
-        self.until("""
+        self.until(RESTS + """
           const row = [...document.querySelectorAll('.repositories-table tbody tr')]
               .find((r) => r.querySelector('.col-name').textContent === arguments[0]);
           const b = row && row.querySelector(`button[title="${arguments[1]}"]`);
-          if (!b || b.disabled) return false;
+          if (!b || rests(b)) return false;
           b.click();
           return true;""", name, title, message=f"{title} of {name}")
 
@@ -417,7 +420,7 @@ class Tabs(stowline_case.StowlineCase):
         saved = self.js("return document.querySelector('#repo-korvo-url').value")
         self.assertTrue(saved.endswith("/packages/korvo_sdk/"), saved)
         self.assertEqual(self.texts(".status-column-name"), ["Korvo Repository, PACKAGE_SERVER", "TV Repository, PACKAGE_SERVER"])
-        self.assertTrue(self.js("return document.querySelector('.apply-button').disabled"))
+        self.assertTrue(self.js(RESTS + "return rests(document.querySelector('.apply-button'))"))
         self.shot("repository-loaded")
 
         self.type("#repo-korvo-url", "https://mirror.example/sdk/stable/")
@@ -455,10 +458,10 @@ class Tabs(stowline_case.StowlineCase):
 
     # ---- what a user does twice or out of order ----
 
-    UPDATE = """
+    UPDATE = RESTS + """
       const b = document.querySelector('.update-button');
       const f = document.querySelector('.app-footer .footer-info');
-      return b && { disabled: b.disabled, cls: b.className, badge: !!b.querySelector('.update-new-label'),
+      return b && { disabled: rests(b), cls: b.className, badge: !!b.querySelector('.update-new-label'),
                     footer: f ? f.textContent : null };
     """
 
@@ -472,12 +475,12 @@ class Tabs(stowline_case.StowlineCase):
         self.wait_card("10.0 Korvo", "Installing...")
         self.tab("Installed Packages")
         self.until("return !!document.querySelector('.update-button')")
-        seen = self.js("""
+        seen = self.js(RESTS + """
           const b = document.querySelector('.update-button');
           const text = b.querySelector('.update-button-text').getBoundingClientRect();
           const badge = b.querySelector('.update-new-label')?.getBoundingClientRect();
           const box = b.getBoundingClientRect();
-          return { disabled: b.disabled, footer: !!document.querySelector('.app-footer'),
+          return { disabled: rests(b), footer: !!document.querySelector('.app-footer'),
                    textInside: text.left >= box.left && text.right <= box.right,
                    covered: !!badge && badge.left < text.right && badge.right > text.left };""")
         self.shot("update-during-sdk-operation")
@@ -512,7 +515,7 @@ class Tabs(stowline_case.StowlineCase):
         # started it, so the tab now shown opens none.
         self.until("return !document.querySelector('.app-footer')", timeout=60)
         self.assertIsNone(self.js("return document.querySelector('.popup-body')?.textContent ?? null"))
-        self.until("return !document.querySelector('.update-button').disabled")
+        self.until(RESTS + "return !rests(document.querySelector('.update-button'))")
         self.assertIsNone(self.js("return document.querySelector('.popup-body')?.textContent ?? null"))
 
     def test_h_a_double_click_on_repository_opens_one_window(self):
