@@ -138,7 +138,32 @@ class Desktop(unittest.TestCase):
         self.p.activate(self.main)
         # The focus is on "Create a new Certificate" again: Return opens the window.
         self.p.keys("Return")
-        self.p.window(CREATION, timeout=10)
+        self.__class__.creation = self.p.window(CREATION, timeout=10)
+
+    def test_d_delete_dialog_holds_the_keyboard_from_the_first_press(self):
+        # The wizard opened again by the test before, once it shows its page, closes.
+        self.p.activate(self.creation)
+        self.shot(self.creation, "creation-opened-again")
+        width = self.p.geometry(self.creation)[2]
+        self.p.click(self.creation, width - 16, TITLE_BAR_HEIGHT // 2)
+        self.p.activate(self.main)
+        # From "Create a new Certificate": Issue Report, the first row, its badge,
+        # then its trash icon, which asks before deleting.
+        self.p.keys("Tab", "Tab", "Tab", "Tab")
+        before = self.shot(self.main, "trash-focused")
+        self.p.keys("Return")
+        dialog = self.shot(self.main, "delete-dialog-opened")
+        self.assertIsNotNone(desktop.changed_box(before, dialog), "no Delete dialog")
+        self.assertEqual(self.p.s.requests("POST", DELETE), 0)
+        # The dialog holds the focus on its frame. Its buttons come Delete, then
+        # Cancel (drawn the other way round): Shift+Tab goes round to Cancel, the last,
+        # and Tab from there round to Delete, the first.
+        self.p.keys("shift+Tab")
+        self.shot(self.main, "delete-dialog-shift-tab")
+        self.p.keys("Tab")
+        self.shot(self.main, "delete-dialog-tab-round")
+        self.p.keys("Return")
+        self.assertTrue(self.p.wait_requests("POST", DELETE, 1), "Shift+Tab in the Delete dialog did not reach Delete")
 
 
 if __name__ == "__main__":

@@ -167,6 +167,53 @@ class Desktop(unittest.TestCase):
         self.assertTrue(self.p.wait_requests("POST", EXTENSIONS, before + 1, timeout=5),
                         "a press on the backdrop took the focus out of Name")
 
+    # ---- a control busy with its request keeps the focus ----
+
+    def test_e_the_switch_takes_a_second_space_once_its_request_has_ended(self):
+        # The notice of the last Add goes after five seconds (its close button is one
+        # more stop on the way).
+        time.sleep(5.5)
+        # From Add Extension (where Add left the focus) back to the first control,
+        # then round to the page's end: the last row's Delete, Edit, then its switch.
+        self.p.keys(*["shift+Tab"] * (len(TITLE_BAR) + len(HEADER) + len(TABS) + 2))
+        self.p.keys("shift+Tab", "shift+Tab", "shift+Tab")
+        self.shot("switch-focused")
+        deactivated = self.p.s.requests("PUT", f"{EXTENSIONS}/*/deactivate")
+        activated = self.p.s.requests("PUT", f"{EXTENSIONS}/*/activate")
+        self.p.keys("space")
+        self.assertTrue(self.p.wait_requests("PUT", f"{EXTENSIONS}/*/deactivate", deactivated + 1),
+                        "Space on the last row's switch sent nothing")
+        self.p.settled(self.win)
+        self.p.keys("space")
+        self.assertTrue(self.p.wait_requests("PUT", f"{EXTENSIONS}/*/activate", activated + 1),
+                        "a second Space on the switch, once its request had ended, sent nothing")
+        self.shot("switch-after-second-space")
+
+    # ---- the licence dialog (last: it starts an installation) ----
+
+    def test_z_licence_dialog_holds_the_keyboard_from_the_first_press(self):
+        # The switch (last row) to the first control, then the Advanced tab.
+        self.p.settled(self.win)
+        self.p.keys("Tab", "Tab", "Tab")
+        self.p.keys(*["Tab"] * (len(TITLE_BAR) + len(HEADER) + 1), "Return")
+        # The Extension SDK tab, then the version cards: 10.0 Korvo, then 9.0 TV, whose
+        # Install asks for the licence first.
+        self.p.keys("Tab", "Tab", "Tab")
+        cards = self.shot("licence-asked")
+        installs = self.p.s.requests("POST", "/api/v1/sdk-install")
+        self.p.keys("Return")
+        licence = self.shot("licence-opened")
+        box = desktop.changed_box(cards, licence)
+        width, height = cards.size
+        self.assertTrue(box and (box[2] - box[0]) * (box[3] - box[1]) > width * height / 4, "no licence dialog")
+        self.assertEqual(self.p.s.requests("POST", "/api/v1/sdk-install"), installs)
+        # The licence text has the focus; Close is before it, Accept after. Shift+Tab
+        # twice goes round to Accept.
+        self.p.keys("shift+Tab", "shift+Tab")
+        self.shot("licence-accept-focused")
+        self.p.keys("Return")
+        self.assertTrue(self.p.wait_requests("POST", "/api/v1/sdk-install", installs + 1),
+                        "Shift+Tab from the licence's first control did not reach Accept")
 
 if __name__ == "__main__":
     session.main()
