@@ -62,6 +62,15 @@ class Desktop:
             time.sleep(0.1)
         raise AssertionError(f"no window {title!r} within {timeout} s")
 
+    def loaded(self, title, method, path, timeout=60, picture=None):
+        """The window named `title` (see window()) once its page has asked the service
+        for its data (a `method` request for `path`) and the window has settled; its id
+        and its picture then (saved at `picture` when given)."""
+        wid = self.window(title, timeout)
+        if not self.wait_requests(method, path, 1, timeout):
+            raise AssertionError(f"window {title!r} never asked for {method} {path}")
+        return wid, self.settled(wid, quiet=0.5, path=picture)
+
     def activate(self, wid):
         """Asks the window manager to make `wid` the active window and waits until it is."""
         xdotool("windowactivate", "--sync", wid, check=False)

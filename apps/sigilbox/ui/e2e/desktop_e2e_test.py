@@ -35,11 +35,7 @@ class Desktop(unittest.TestCase):
         os.makedirs(OPTS.screenshots, exist_ok=True)
         cls.p = desktop.Desktop(OPTS.app, service=[OPTS.service, "--demo"], prefix="sigilbox-desktop-e2e-")
         try:
-            cls.main = cls.p.window(MAIN)
-            deadline = time.time() + 60
-            while cls.p.s.requests("GET", "/api/v1/getProfiles") < 1 and time.time() < deadline:
-                time.sleep(0.1)
-            cls.unfocused = cls.p.settled(cls.main, quiet=0.5, path=os.path.join(OPTS.screenshots, "main-unfocused.png"))
+            cls.main, cls.unfocused = cls.p.loaded(MAIN, "GET", "/api/v1/getProfiles")
         except BaseException:
             cls.p.close()
             raise

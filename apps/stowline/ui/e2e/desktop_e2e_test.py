@@ -33,12 +33,7 @@ class Desktop(unittest.TestCase):
     def setUpClass(cls):
         cls.p = desktop.Desktop(OPTS.app, service=[OPTS.service, "--demo"], prefix="stowline-desktop-e2e-")
         try:
-            cls.win = cls.p.window("Stowline")
-            # The page has loaded the installed packages.
-            deadline = time.time() + 60
-            while cls.p.s.requests("GET", "/api/v1/installed-pkg-list") < 1 and time.time() < deadline:
-                time.sleep(0.1)
-            cls.unfocused = cls.p.settled(cls.win, quiet=0.5)
+            cls.win, cls.unfocused = cls.p.loaded("Stowline", "GET", "/api/v1/installed-pkg-list")
         except BaseException:
             cls.p.close()
             raise

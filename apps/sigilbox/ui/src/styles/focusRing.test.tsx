@@ -15,16 +15,10 @@ import {
   certificateKindStore,
 } from '../features/create/createCertificateStore';
 import { MainWindowPage } from '../features/main/MainWindowPage';
-import { certificateService } from '../lib/certificateService';
-import {
-  errorMessageStore,
-  isLoadingStore,
-  profileListStateStore,
-  profileListStore,
-  selectedProfileIdStore,
-} from '../lib/certificateStore';
+import { profileListStateStore, profileListStore } from '../lib/certificateStore';
 import { CertificateKind } from '../lib/types';
 import { installFakeHost, success } from '../test/fakeHost';
+import { showTwoProfiles } from '../test/profiles';
 
 /** The sheet's top-level blocks in order: what stands before each brace, and what is inside it. */
 function topLevelBlocks(css: string): { prelude: string; body: string }[] {
@@ -98,12 +92,7 @@ test('the wizard: every step, with chosen files shown dimmed', async () => {
 test('the main window and its add-key dialog, with a chosen file shown dimmed', async () => {
   const fake = installFakeHost({ get_selected_profile_certificate_infos: () => success() });
   fake.openFile = async () => '/keys/second.p12';
-  const list = ['a', 'b'].map((n, i) => certificateService.createCertificateProfile(n, i));
-  certificateService.certificateData = { profiles: list, selectedProfile: 'profile-1' };
-  profileListStore.set(list);
-  selectedProfileIdStore.set('profile-1');
-  isLoadingStore.set(false);
-  errorMessageStore.set(null);
+  showTwoProfiles();
   const root = document.body.appendChild(Object.assign(document.createElement('div'), { id: 'root' }));
   render(<MainWindowPage />, { container: root });
   fireEvent.click(await screen.findByRole('button', { name: 'Add a distribution Key file' }));

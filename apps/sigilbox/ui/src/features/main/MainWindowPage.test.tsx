@@ -1,14 +1,12 @@
 import { act, cleanup, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, expect, test, vi } from 'vitest';
-import { certificateService } from '../../lib/certificateService';
 import {
-  errorMessageStore,
   handleCertificateCreated,
   isLoadingStore,
   profileListStore,
-  selectedProfileIdStore,
 } from '../../lib/certificateStore';
 import { installFakeHost, success, type FakeHost } from '../../test/fakeHost';
+import { showTwoProfiles } from '../../test/profiles';
 import { MainWindowPage } from './MainWindowPage';
 
 let fake: FakeHost;
@@ -16,12 +14,7 @@ let fake: FakeHost;
 beforeEach(() => {
   vi.spyOn(console, 'log').mockImplementation(() => {});
   fake = installFakeHost({ get_selected_profile_certificate_infos: () => success(), enlarge_window: () => undefined });
-  const list = ['a', 'b'].map((n, i) => certificateService.createCertificateProfile(n, i));
-  certificateService.certificateData = { profiles: list, selectedProfile: 'profile-1' };
-  profileListStore.set(list);
-  selectedProfileIdStore.set('profile-1');
-  isLoadingStore.set(false);
-  errorMessageStore.set(null);
+  showTwoProfiles();
 });
 afterEach(() => {
   cleanup();
