@@ -7,13 +7,12 @@ namespace host::detail {
 
 namespace {
 
-// Per window, which key press of the user's the focus last went round for. The page
-// hands its focus over once for the press and, when it leaves the press unused, the
-// engine gives the same press (a copy, same time) to the window again; a Tab the page
-// has nothing to focus for is handed over too. The focus goes round once a press.
+// Per window: the time of the user's latest key press, and whether the focus went
+// round since. A Tab sent to go round that finds nothing to focus either is handed
+// over again; the focus then stays on the view.
 struct WrapState {
-  std::uint32_t last_press = 0;           // time of the user's latest key press
-  std::int64_t wrapped_for = -1;          // the press the focus last went round for
+  std::uint32_t last_press = 0;
+  bool wrapped = false;
 };
 
 constexpr const char* kWrapState = "host-page-focus";
@@ -61,43 +60,35 @@ void send_tab(WebKitWebView* view, bool forward) {
   }
 }
 
-struct Sending {
-  GtkWindow* window;
-  WebKitWebView* view;
-  bool forward;
-};
-
-gboolean send_later(gpointer data) {
-  auto* s = static_cast<Sending*>(data);
-  if (gtk_window_get_focus(s->window) == GTK_WIDGET(s->view)) send_tab(s->view, s->forward);
-  return G_SOURCE_REMOVE;
-}
-
-void free_sending(gpointer data) {
-  auto* s = static_cast<Sending*>(data);
-  g_object_unref(s->window);
-  g_object_unref(s->view);
-  delete s;
-}
-
 // The window is asked to move its focus on by Tab while the view holds it: the page
 // is handing its focus over. The view keeps it, and the page's focus goes round.
+// The engine hands over in two ways for one press: the page gives its focus away
+// while it handles the press, and then the press itself, which the page left
+// unused, comes to the window. Only the first moves the focus.
 gboolean on_window_focus(GtkWidget* widget, GtkDirectionType direction, gpointer data) {
   if (direction != GTK_DIR_TAB_FORWARD && direction != GTK_DIR_TAB_BACKWARD) return FALSE;
   auto* window = GTK_WINDOW(widget);
   auto* view = WEBKIT_WEB_VIEW(data);
   if (gtk_window_get_focus(window) != GTK_WIDGET(view)) return FALSE;  // the view takes it as usual
+  GdkEvent* current = gtk_get_current_event();
+  const bool unused_press = current && current->type == GDK_KEY_PRESS;
+  if (current) gdk_event_free(current);
   WrapState& s = state_of(window);
-  if (s.wrapped_for == s.last_press) return TRUE;
-  s.wrapped_for = s.last_press;
-  auto* sending = new Sending{GTK_WINDOW(g_object_ref(window)), WEBKIT_WEB_VIEW(g_object_ref(view)),
-                              direction == GTK_DIR_TAB_FORWARD};
-  g_idle_add_full(G_PRIORITY_DEFAULT, send_later, sending, free_sending);
+  if (unused_press || s.wrapped) return TRUE;
+  s.wrapped = true;
+  // At once, so the Tab joins the engine's queue of key presses straight after the
+  // one being handled.
+  send_tab(view, direction == GTK_DIR_TAB_FORWARD);
   return TRUE;
 }
 
+// A press of the user's (not a copy the engine hands back, which keeps its time).
 gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer window) {
-  if (!event->send_event) state_of(GTK_WINDOW(window)).last_press = event->time;
+  WrapState& s = state_of(GTK_WINDOW(window));
+  if (!event->send_event && event->time != s.last_press) {
+    s.last_press = event->time;
+    s.wrapped = false;
+  }
   return FALSE;
 }
 

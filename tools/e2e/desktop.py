@@ -92,6 +92,11 @@ class Desktop:
             xdotool("key", key)
             time.sleep(pause)
 
+    def quick_keys(self, *keys, delay_ms=5):
+        """Presses the keys `delay_ms` apart, as a key held down repeats them."""
+        xdotool("key", "--delay", delay_ms, *keys)
+        time.sleep(0.15)
+
     def type(self, text):
         xdotool("type", "--delay", 30, text)
         time.sleep(0.15)

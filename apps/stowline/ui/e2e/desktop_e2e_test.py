@@ -78,6 +78,15 @@ class Desktop(unittest.TestCase):
         self.p.keys("Tab")
         self.assertEqual(self.ring_box(self.shot("first-control-after-tab")), first, "Tab from the last control did not go round")
 
+        # Quick presses, as a held key repeats them, move one stop each as slow ones do.
+        self.p.keys("shift+Tab", "shift+Tab", "shift+Tab")
+        slow = self.ring_box(self.shot())
+        self.p.keys("Tab", "Tab", "Tab")
+        self.p.quick_keys("shift+Tab", "shift+Tab", "shift+Tab")
+        self.assertEqual(self.ring_box(self.shot()), slow, "quick presses went past a stop")
+        self.p.keys("Tab", "Tab", "Tab")
+        self.assertEqual(self.ring_box(self.shot()), first)
+
     # ---- the focus ring: apart from the control and its surroundings, inside the window ----
 
     def test_aa_the_title_bar_rings_stay_inside_the_window(self):
