@@ -6,6 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -37,6 +38,10 @@ struct WindowRef {
   WebKitUserContentManager* ucm = nullptr;
   std::vector<Listener> listeners;
   int last_width = -1, last_height = -1, last_x = INT32_MIN, last_y = INT32_MIN;
+  // The keyboard focus kept in the page (page_focus.cpp): the time of the user's
+  // latest key press, and whether the page's focus went round since.
+  std::uint32_t last_key_press = 0;
+  bool focus_wrapped = false;
   bool destroying = false;
   std::atomic<bool> alive{true};
 

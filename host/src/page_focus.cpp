@@ -1,30 +1,11 @@
 // Tab and Shift+Tab that run off either end of a page go round to its other end.
 #include "page_focus.h"
 
-#include <cstdint>
+#include "core.h"
 
 namespace host::detail {
 
 namespace {
-
-// Per window: the time of the user's latest key press, and whether the focus went
-// round since. A Tab sent to go round that finds nothing to focus either is handed
-// over again; the focus then stays on the view.
-struct WrapState {
-  std::uint32_t last_press = 0;
-  bool wrapped = false;
-};
-
-constexpr const char* kWrapState = "host-page-focus";
-
-WrapState& state_of(GtkWindow* window) {
-  auto* s = static_cast<WrapState*>(g_object_get_data(G_OBJECT(window), kWrapState));
-  if (!s) {
-    s = new WrapState;
-    g_object_set_data_full(G_OBJECT(window), kWrapState, s, [](gpointer p) { delete static_cast<WrapState*>(p); });
-  }
-  return *s;
-}
 
 // A Tab (Shift+Tab when backward) as the keyboard gives it, sent to the view alone.
 // The page has no focused element any more, so the engine moves its focus from the
@@ -64,39 +45,38 @@ void send_tab(WebKitWebView* view, bool forward) {
 // is handing its focus over. The view keeps it, and the page's focus goes round.
 // The engine hands over in two ways for one press: the page gives its focus away
 // while it handles the press, and then the press itself, which the page left
-// unused, comes to the window. Only the first moves the focus.
+// unused, comes to the window. Only the first moves the focus. On a page with no
+// control the Tab sent round is handed over too; the focus then stays on the view.
 gboolean on_window_focus(GtkWidget* widget, GtkDirectionType direction, gpointer data) {
   if (direction != GTK_DIR_TAB_FORWARD && direction != GTK_DIR_TAB_BACKWARD) return FALSE;
-  auto* window = GTK_WINDOW(widget);
-  auto* view = WEBKIT_WEB_VIEW(data);
-  if (gtk_window_get_focus(window) != GTK_WIDGET(view)) return FALSE;  // the view takes it as usual
+  auto* w = static_cast<WindowRef*>(data);
+  if (gtk_window_get_focus(GTK_WINDOW(widget)) != GTK_WIDGET(w->view)) return FALSE;  // the view takes it as usual
   GdkEvent* current = gtk_get_current_event();
   const bool unused_press = current && current->type == GDK_KEY_PRESS;
   if (current) gdk_event_free(current);
-  WrapState& s = state_of(window);
-  if (unused_press || s.wrapped) return TRUE;
-  s.wrapped = true;
+  if (unused_press || w->focus_wrapped) return TRUE;
+  w->focus_wrapped = true;
   // At once, so the Tab joins the engine's queue of key presses straight after the
   // one being handled.
-  send_tab(view, direction == GTK_DIR_TAB_FORWARD);
+  send_tab(w->view, direction == GTK_DIR_TAB_FORWARD);
   return TRUE;
 }
 
 // A press of the user's (not a copy the engine hands back, which keeps its time).
-gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer window) {
-  WrapState& s = state_of(GTK_WINDOW(window));
-  if (!event->send_event && event->time != s.last_press) {
-    s.last_press = event->time;
-    s.wrapped = false;
+gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
+  auto* w = static_cast<WindowRef*>(data);
+  if (!event->send_event && event->time != w->last_key_press) {
+    w->last_key_press = event->time;
+    w->focus_wrapped = false;
   }
   return FALSE;
 }
 
 }  // namespace
 
-void keep_focus_in_page(GtkWindow* window, WebKitWebView* view) {
-  g_signal_connect(window, "focus", G_CALLBACK(on_window_focus), view);
-  g_signal_connect(view, "key-press-event", G_CALLBACK(on_key_press), window);
+void keep_focus_in_page(WindowRef& w) {
+  g_signal_connect(w.window, "focus", G_CALLBACK(on_window_focus), &w);
+  g_signal_connect(w.view, "key-press-event", G_CALLBACK(on_key_press), &w);
 }
 
 }  // namespace host::detail

@@ -1,16 +1,15 @@
 #pragma once
 // The keyboard focus of a window whose one widget is its web view.
 
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
-
 namespace host::detail {
 
-// Keeps the keyboard focus inside `view`'s page. When Tab or Shift+Tab runs off the
-// page's last or first control, the engine hands the focus to the window to give to
-// its next widget; there is none, so GTK would leave the focus nowhere (no control
+struct WindowRef;
+
+// Keeps the keyboard focus inside the page of `w`'s web view. When Tab or Shift+Tab
+// runs off the page's last or first control, the engine hands the focus to the
+// window to give to its next widget; there is none, so GTK would leave the focus nowhere (no control
 // focused, keys going nowhere) until a second press. Instead the focus goes round
 // to the page's other end at once, as it does inside the page.
-void keep_focus_in_page(GtkWindow* window, WebKitWebView* view);
+void keep_focus_in_page(WindowRef& w);
 
 }  // namespace host::detail

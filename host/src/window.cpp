@@ -227,7 +227,7 @@ korvo::Result<std::shared_ptr<WindowRef>> build_native_window(AppCore& core, Web
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), w.get());
   g_signal_connect(view, "close", G_CALLBACK(on_view_close), w.get());
   gtk_container_add(GTK_CONTAINER(win), view);
-  keep_focus_in_page(gw, w->view);
+  keep_focus_in_page(*w);
 
   g_signal_connect(win, "delete-event", G_CALLBACK(on_delete), w.get());
   g_signal_connect(win, "destroy", G_CALLBACK(on_destroy), w.get());
