@@ -46,17 +46,20 @@ class Desktop:
         self.s = session.Session(app, start, service=service, prefix=prefix)
         self.process = self.s.driver
 
+    def windows(self, title):
+        """The ids of the program's visible top-level windows named `title`."""
+        return [int(w) for w in xdotool("search", "--all", "--onlyvisible", "--pid", self.process.pid, "--name",
+                                        f"^{title}$", check=False).split()]
+
     def window(self, title, timeout=30):
         """The program's visible top-level window named `title`, made the active one;
         its X window id."""
         deadline = time.time() + timeout
         while time.time() < deadline:
-            found = xdotool("search", "--all", "--onlyvisible", "--pid", self.process.pid, "--name", f"^{title}$",
-                            check=False).split()
+            found = self.windows(title)
             if found:
-                wid = int(found[-1])
-                self.activate(wid)
-                return wid
+                self.activate(found[-1])
+                return found[-1]
             if self.process.poll() is not None:
                 raise AssertionError(f"the program ended ({self.process.returncode}): {self.s.output()}")
             time.sleep(0.1)
@@ -160,6 +163,18 @@ class Desktop:
                     process.wait(10)
 
         self.s.close(stop)
+
+
+def start(app, title, ready, service=None, prefix="korvo-desktop-", picture=None):
+    """A Desktop of `app` once its window `title` has loaded (a `ready` request, a
+    (method, path) pair, see Desktop.loaded); the Desktop, the window's id and its
+    picture. The program is closed again when it never gets there."""
+    p = Desktop(app, service=service, prefix=prefix)
+    try:
+        return (p, *p.loaded(title, *ready, picture=picture))
+    except BaseException:
+        p.close()
+        raise
 
 
 def changed_mask(before, after, threshold=24):

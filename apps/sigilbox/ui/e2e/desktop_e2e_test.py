@@ -32,13 +32,9 @@ TITLE_BAR_HEIGHT = 32
 class Desktop(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        os.makedirs(OPTS.screenshots, exist_ok=True)
-        cls.p = desktop.Desktop(OPTS.app, service=[OPTS.service, "--demo"], prefix="sigilbox-desktop-e2e-")
-        try:
-            cls.main, cls.unfocused = cls.p.loaded(MAIN, "GET", "/api/v1/getProfiles")
-        except BaseException:
-            cls.p.close()
-            raise
+        cls.p, cls.main, cls.unfocused = desktop.start(
+            OPTS.app, MAIN, ("GET", "/api/v1/getProfiles"), service=[OPTS.service, "--demo"],
+            prefix="sigilbox-desktop-e2e-", picture=os.path.join(OPTS.screenshots, "main-unfocused.png"))
 
     @classmethod
     def tearDownClass(cls):
@@ -46,10 +42,6 @@ class Desktop(unittest.TestCase):
 
     def shot(self, wid, name=None):
         return self.p.settled(wid, path=name and os.path.join(OPTS.screenshots, name + ".png"))
-
-    def creation_windows(self):
-        return desktop.xdotool("search", "--all", "--onlyvisible", "--pid", self.p.process.pid, "--name", f"^{CREATION}$",
-                               check=False).split()
 
     def test_a_main_takes_no_keys_while_the_creation_window_is_open(self):
         # Minimize, Maximize, Close: the Close ring stays inside the window.
@@ -128,9 +120,9 @@ class Desktop(unittest.TestCase):
         width = self.p.geometry(self.creation)[2]
         self.p.click(self.creation, width - 16, TITLE_BAR_HEIGHT // 2)
         deadline = time.time() + 10
-        while self.creation_windows() and time.time() < deadline:
+        while self.p.windows(CREATION) and time.time() < deadline:
             time.sleep(0.1)
-        self.assertFalse(self.creation_windows(), "the creation window stayed open")
+        self.assertFalse(self.p.windows(CREATION), "the creation window stayed open")
         self.p.activate(self.main)
         # The focus is on "Create a new Certificate" again: Return opens the window.
         self.p.keys("Return")

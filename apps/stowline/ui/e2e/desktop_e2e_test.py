@@ -31,12 +31,8 @@ TABS = ["Installed Packages", "Advanced SDK Installation", "Extension SDK"]
 class Desktop(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.p = desktop.Desktop(OPTS.app, service=[OPTS.service, "--demo"], prefix="stowline-desktop-e2e-")
-        try:
-            cls.win, cls.unfocused = cls.p.loaded("Stowline", "GET", "/api/v1/installed-pkg-list")
-        except BaseException:
-            cls.p.close()
-            raise
+        cls.p, cls.win, cls.unfocused = desktop.start(OPTS.app, "Stowline", ("GET", "/api/v1/installed-pkg-list"),
+                                                      service=[OPTS.service, "--demo"], prefix="stowline-desktop-e2e-")
 
     @classmethod
     def tearDownClass(cls):
@@ -61,7 +57,6 @@ class Desktop(unittest.TestCase):
     # ---- the page: Tab and Shift+Tab go round it ----
 
     def test_a_shift_tab_from_the_first_control_goes_to_the_last(self):
-        os.makedirs(OPTS.screenshots, exist_ok=True)
         self.p.keys("Tab")
         first = self.ring_box(self.shot("first-control-focused"))
         self.assertIsNotNone(first, "Tab focused nothing")
