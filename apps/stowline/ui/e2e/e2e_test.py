@@ -110,8 +110,8 @@ class Page(stowline_case.StowlineCase):
 
     def card_button(self, state):
         """Clicks the first enabled card button of this state (install / uninstall); returns the card's text."""
-        label = self.js("""
-          const b = [...document.querySelectorAll('.sdk-install-button')].find((e) => !e.disabled && e.getAttribute('aria-disabled') !== 'true' &&
+        label = self.js(stowline_case.RESTS + """
+          const b = [...document.querySelectorAll('.sdk-install-button')].find((e) => !rests(e) &&
               (arguments[0] === 'install' ? e.className === 'sdk-install-button' : e.classList.contains(arguments[0])) &&
               !e.closest('.sdk-container-card').textContent.includes('TV'));
           if (!b) return null;

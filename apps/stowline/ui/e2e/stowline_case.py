@@ -13,6 +13,10 @@ import session
 
 OPTS = session.options("app", "service", "driver", "screenshots")
 
+# Defines rests(button), for a script it comes before: whether a button rests, that is
+# disabled, or (a busy one that keeps the focus) marked aria-disabled.
+RESTS = "const rests = (b) => b.disabled || b.getAttribute('aria-disabled') === 'true';\n"
+
 
 class StowlineCase(unittest.TestCase):
     """One stowline with its own profile and service for the whole class, driven from
@@ -20,15 +24,20 @@ class StowlineCase(unittest.TestCase):
 
     @classmethod
     def open(cls, prefix, service, ready):
+        """Starts the class's stowline beside the demo service, given the `service`'s
+        further arguments (None: no service), once window main shows `ready` (a CSS
+        selector) and, with a service, its event client has connected."""
         cls.s = session.Session(OPTS.app, lambda launcher, env: session.selenium_driver(OPTS.driver, launcher, env),
-                                service=[OPTS.service, "--demo"] + service, prefix=prefix)
+                                service=None if service is None else [OPTS.service, "--demo"] + service,
+                                prefix=prefix)
         cls.d = cls.s.driver
         try:
             session.wait_until(cls.d, session.script_true("return document.readyState === 'complete'"), 60,
                                "window main did not load")
             cls.main = cls.d.current_window_handle
             os.makedirs(OPTS.screenshots, exist_ok=True)
-            assert cls.s.wait_for_service("clients", 1, timeout=30), "the event client did not connect"
+            if service is not None:
+                assert cls.s.wait_for_service("clients", 1, timeout=30), "the event client did not connect"
             session.wait_until(cls.d, session.script_true(f"return !!document.querySelector('{ready}')"), 60,
                                f"no {ready}")
         except BaseException:

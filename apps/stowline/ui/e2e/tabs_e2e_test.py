@@ -9,7 +9,6 @@ The tests run in name order on one program and one service, each going on from t
 state the one before left.
 """
 
-import os
 import subprocess
 import time
 
@@ -20,8 +19,7 @@ from selenium.webdriver.common.keys import Keys
 import session
 import stowline_case
 
-# Whether a button rests: disabled, or (a busy one that keeps the focus) marked so.
-RESTS = "const rests = (b) => b.disabled || b.getAttribute('aria-disabled') === 'true';\n"
+RESTS = stowline_case.RESTS
 
 CLICK = RESTS + """
 const el = [...document.querySelectorAll(arguments[0])].find((e) => e.textContent.trim() === arguments[1]);
@@ -88,22 +86,13 @@ class LateService(stowline_case.StowlineCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.s = session.Session(stowline_case.OPTS.app, lambda launcher, env: session.selenium_driver(
-            stowline_case.OPTS.driver, launcher, env), prefix="stowline-late-e2e-")
-        cls.d = cls.s.driver
         cls.late = None
-        try:
-            session.wait_until(cls.d, session.script_true(session.PAGE_LOADED), 60, "window main did not load")
-            cls.main = cls.d.current_window_handle
-            os.makedirs(stowline_case.OPTS.screenshots, exist_ok=True)
-        except BaseException:
-            cls.s.close(session.quit_selenium)
-            raise
+        cls.open("stowline-late-e2e-", None, ".tab-item")
 
     @classmethod
     def tearDownClass(cls):
         try:
-            cls.s.close(session.quit_selenium)
+            super().tearDownClass()
         finally:
             if cls.late:
                 cls.late.stdin.close()
