@@ -12,6 +12,7 @@ X server. No WebDriver is involved: a test judges by what the service is asked
     p.click(main, 120, 40)          # a pointer press inside the window
     picture = p.shot(main)          # a PIL image of the window's inside
     p.s.requests("POST", "/api/v1/extension-sdk")
+    p.gtk_criticals()               # lines of GTK/GLib criticals on its output so far
     p.close()
 
 The display is the one session.main() sets up, with openbox as window manager.
@@ -39,6 +40,7 @@ class Desktop:
 
     def __init__(self, app, service=None, prefix="korvo-desktop-", args=()):
         self.process = None
+        self._ended_err = None
 
         def start(launcher, env):
             return subprocess.Popen([launcher, *args], env=env)
@@ -152,6 +154,14 @@ class Desktop:
             time.sleep(0.05)
         return False
 
+    def gtk_criticals(self):
+        """The lines of the program's standard error so far that report a critical of
+        GTK, GDK, GLib or WebKit ("Gtk-CRITICAL **: ..."): a widget used in a state it
+        does not allow. Read while the program runs, or after close() (the output as it
+        ended)."""
+        err = self._ended_err if self._ended_err is not None else self.s.output()[1]
+        return [line for line in err.splitlines() if "-CRITICAL **" in line]
+
     def close(self):
         def stop(process):
             if process.poll() is None:
@@ -161,6 +171,9 @@ class Desktop:
                 except subprocess.TimeoutExpired:
                     process.kill()
                     process.wait(10)
+            # The output goes with the profile folder; what the program wrote up to its
+            # end stays readable.
+            self._ended_err = self.s.output()[1]
 
         self.s.close(stop)
 
