@@ -1,5 +1,6 @@
-import { cleanup, render } from '@testing-library/react';
-import { afterAll, afterEach, beforeAll, expect, test } from 'vitest';
+import { cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterAll, afterEach, beforeAll, expect, test, vi } from 'vitest';
+import { pressKey } from '../test/keyboard';
 import { installStyles } from '../test/styles';
 import { RestingButton } from './RestingButton';
 
@@ -33,4 +34,39 @@ test.each([
   const [disabled, resting] = getAllByRole('button').map((b) => getComputedStyle(b));
   for (const property of ['opacity', 'cursor', 'background-color'])
     expect(resting!.getPropertyValue(property), property).toBe(disabled!.getPropertyValue(property));
+});
+
+// What holds a resting button hears nothing of a press on it, whichever event it listens to.
+test.each([
+  [
+    'a pointer press',
+    (b: HTMLElement) => {
+      fireEvent.pointerDown(b);
+      fireEvent.mouseDown(b);
+      fireEvent.pointerUp(b);
+      fireEvent.mouseUp(b);
+      fireEvent.click(b);
+      fireEvent.doubleClick(b);
+    },
+  ],
+  ['Enter', (b: HTMLElement) => pressKey(b, 'Enter')],
+  ['Space', (b: HTMLElement) => pressKey(b, ' ')],
+])('%s on a resting button reaches neither it nor what holds it', (_, press) => {
+  const own = vi.fn();
+  const holder = vi.fn();
+  const listeners = Object.fromEntries(
+    ['onClick', 'onDoubleClick', 'onMouseDown', 'onMouseUp', 'onPointerDown', 'onPointerUp', 'onKeyDown', 'onKeyUp'].map(
+      (name) => [name, () => holder(name)],
+    ),
+  );
+  render(
+    <div {...listeners}>
+      <RestingButton resting onClick={own}>
+        Go
+      </RestingButton>
+    </div>,
+  );
+  press(screen.getByRole('button', { name: 'Go' }));
+  expect(own).not.toHaveBeenCalled();
+  expect(holder.mock.calls).toEqual([]);
 });
