@@ -4,6 +4,7 @@ import type { StowlineDataProvider } from '../../lib/StowlineDataProvider';
 import type { ExtensionPackageInfo, OperationResult } from '../../lib/types';
 import { extension } from '../../test/extensions';
 import { focused, pressKey, rests } from '../../test/keyboard';
+import { pointerDown } from '../../test/pointer';
 import { ExtensionSdkPage } from './ExtensionSdkPage';
 
 beforeEach(() => {
@@ -233,4 +234,34 @@ test.each([
   await act(async () => answer.resolve({ success: true, message: 'Installed' }));
   await settled();
   expect(focused()).toBe(after(button));
+});
+
+const buttonNamed = (name: string) => () => screen.getByRole('button', { name });
+const pointerPress = (element: HTMLElement) => {
+  pointerDown(element);
+  fireEvent.click(element);
+};
+
+test.each([
+  ['from the keyboard', 'p1', (close: HTMLElement) => pressKey(close, 'Enter'), buttonNamed('p1')],
+  ['by the pointer', 'p1', pointerPress, buttonNamed('p1')],
+  // A reload folded the tree meanwhile: the child's label is gone, the focus goes to its parent's expander.
+  ['after a reload took its label away', 'k', (close: HTMLElement) => pressKey(close, ' '), buttonNamed('Expand')],
+] as const)('closing the package details %s gives the focus back to the tree', async (_, name, close, after) => {
+  setup({
+    getExtensionSdkPackages: vi.fn(async () => [pkg('p1'), pkg('c', { depends: 'k' }), pkg('k', { attribute: null })]),
+  });
+  await screen.findByText('Ext a');
+  await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Packages' })));
+  fireEvent.click(screen.getByRole('button', { name: 'Expand' }));
+  const label = screen.getByRole('button', { name });
+  act(() => label.focus());
+  pressKey(label, 'Enter');
+  const closeButton = screen.getByRole('button', { name: 'Close package details' });
+  act(() => closeButton.focus());
+  if (name === 'k') await act(async () => fireEvent.click(screen.getAllByRole('button', { name: 'Install' })[0]!));
+  close(closeButton);
+  await settled();
+  expect(screen.queryByText('Package Details')).toBeNull();
+  expect(focused()).toBe(after());
 });

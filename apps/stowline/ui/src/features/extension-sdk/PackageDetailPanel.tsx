@@ -1,13 +1,19 @@
+import { useRef } from 'react';
+import { useFocusFallback } from '../../components/focusFallback';
 import type { PackageDetails } from './extensionTree';
 
 export interface PackageDetailPanelProps {
   details: PackageDetails;
   onClose: () => void;
+  /** Where the focus goes when the panel closes while it held the focus. */
+  focusFallback: () => HTMLElement | null;
 }
 
-export function PackageDetailPanel({ details, onClose }: PackageDetailPanelProps) {
+export function PackageDetailPanel({ details, onClose, focusFallback }: PackageDetailPanelProps) {
+  const root = useRef<HTMLDivElement>(null);
+  useFocusFallback(root, focusFallback);
   return (
-    <div className="extension-sdk-detail-panel">
+    <div ref={root} className="extension-sdk-detail-panel">
       <div className="extension-sdk-detail-panel-header">
         <h3>Package Details</h3>
         <button
