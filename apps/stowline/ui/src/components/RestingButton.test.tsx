@@ -54,11 +54,8 @@ test.each([
 ])('%s on a resting button reaches neither it nor what holds it', (_, press) => {
   const own = vi.fn();
   const holder = vi.fn();
-  const listeners = Object.fromEntries(
-    ['onClick', 'onDoubleClick', 'onMouseDown', 'onMouseUp', 'onPointerDown', 'onPointerUp', 'onKeyDown', 'onKeyUp'].map(
-      (name) => [name, () => holder(name)],
-    ),
-  );
+  const events = ['Click', 'DoubleClick', 'MouseDown', 'MouseUp', 'PointerDown', 'PointerUp', 'KeyDown', 'KeyUp'];
+  const listeners = Object.fromEntries(events.map((name) => [`on${name}`, () => holder(name)]));
   render(
     <div {...listeners}>
       <RestingButton resting onClick={own}>
