@@ -282,6 +282,16 @@ class PageTest(unittest.TestCase):
         """The outline the focused element shows: style and colour."""
         return self.js("const s = getComputedStyle(document.activeElement); return [s.outlineStyle, s.outlineColor]")
 
+    def wait_focused(self, expected):
+        """Waits until `expected` (see `focused`) has the focus."""
+        seen = []
+
+        def there(d):
+            seen[:] = [d.execute_script(FOCUSED)]
+            return seen[0] == expected
+
+        session.wait_until(self.d, there, 10, lambda: f"the focus stayed on {seen} instead of {expected!r}")
+
     def tab_to(self, expected):
         """Tab moves the focus on to `expected` (see `focused`)."""
         self.press(Keys.TAB)
@@ -427,6 +437,11 @@ class MainWindow(PageTest):
         key = os.path.join(self.s.tmp, "keys", "second.p12")
         os.makedirs(os.path.dirname(key))
         open(key, "wb").close()
+        # A dialog opened from another profile and cancelled: the focus it had goes back, and never there again.
+        self.click("[aria-label='Delete tv-release']")
+        self.wait("return document.activeElement.classList.contains('dialog-popup')", "the dialog did not take the focus")
+        self.escape()
+        self.wait_focused("Delete tv-release")
         self.click("[data-testid='row-demo-korvo']")
         self.wait_text("Identity : Demo Developer")
         self.button("Add a distribution Key file")
@@ -441,12 +456,21 @@ class MainWindow(PageTest):
         self.button("Add")
         self.wait_text("Identity : second")
         self.wait("return document.querySelectorAll('[aria-label^=\"More actions\"]').length === 2", "no key menus")
+        # The button that opened the dialog is gone: the nearest control of its panel has the focus.
+        self.wait_focused("More actions for the distribution key2")
         self.shot("main-key-added")
-        self.click("[aria-label='More actions for the distribution key2']")
-        self.click("//*[@role='menuitem'][normalize-space()='Delete']")
-        self.button("Delete")
+        # From the keyboard: Enter opens the menu, Enter chooses its Delete, Tab and Enter confirm.
+        self.press(Keys.ENTER)
+        self.find("//*[@role='menuitem'][normalize-space()='Delete']")
+        self.press(Keys.ENTER)
+        self.wait("return document.activeElement.classList.contains('dialog-popup')", "the dialog did not take the focus")
+        self.tab_to("Delete")
+        self.press(Keys.ENTER)
         self.wait("return !document.body.innerText.includes('Identity : second')", "the second key stayed")
         self.wait_text("Add a distribution Key file")
+        # The key's menu is gone with it: the button drawn in the key's place has the focus.
+        self.wait_focused("Add a distribution Key file")
+        self.shot("main-focus-after-key-deleted")
 
     def test_e_deleting_the_active_profile(self):
         self.click("[aria-label='Delete tv-release']")

@@ -1,6 +1,6 @@
 import { Dialog } from '@base-ui/react/dialog';
 import { useEffect, useRef, type ReactNode } from 'react';
-import { focusedBefore, holdFocusFor, useFocusKeeper } from './focusKeeper';
+import { returnFocusFrom, useFocusKeeper } from './focusKeeper';
 
 // How many dialogs are open: the page behind them stays inert until the last one closes.
 let openDialogs = 0;
@@ -26,7 +26,8 @@ function useInertPage(open: boolean): void {
  * focus on opening (no control in it is focused), and Tab cycles inside it.
  * A control of it that is disabled while it has the focus leaves the focus on
  * the frame until it is enabled again. On closing, the focus goes back to the
- * control that had it before; while that control is disabled, it waits beside it.
+ * control that had it before, or to the one drawn in its place if it went away;
+ * while that control is disabled, it waits beside it.
  */
 export function DialogFrame({
   open,
@@ -54,9 +55,16 @@ export function DialogFrame({
         <Dialog.Popup
           ref={popup}
           initialFocus={popup}
+          // Not the dialog component's own return, which goes to a control an earlier dialog
+          // was opened from once the one this dialog was opened from has gone. Once the screen
+          // is drawn, for the screen under a dialog may change as it closes; and only if it
+          // closed: this is asked too when its focus trap is set up anew while it stays open.
           finalFocus={() => {
-            const back = focusedBefore(popup.current);
-            return back?.matches(':disabled') ? (holdFocusFor(back) ?? true) : true;
+            const layer = popup.current;
+            queueMicrotask(() => {
+              if (layer && !(layer.isConnected && layer.hasAttribute('data-open'))) returnFocusFrom(layer);
+            });
+            return false;
           }}
           className="dialog-popup flex flex-col gap-3 rounded-[8px] bg-[#2B2D30]"
           style={{ width }}

@@ -1,11 +1,14 @@
 // Keeps the keyboard's focus on the page when the control that has it is
-// disabled. A browser drops the focus of a disabled control to the document's
-// body, where Tab starts again from the top and a dialog no longer holds it.
-// Instead the focus waits nearby — on the dialog's frame inside a dialog (where
-// a stray Enter presses nothing), else on the control before it — and goes back
-// to the control once it is enabled again, unless the user has moved on.
+// disabled or goes away. A browser drops such a focus to the document's body,
+// where Tab starts again from the top and a dialog no longer holds it.
+// A disabled control's focus waits nearby — on the dialog's frame inside a
+// dialog (where a stray Enter presses nothing), else on the control before it —
+// and goes back to the control once it is enabled again, unless the user has
+// moved on meanwhile (focused, pressed or typed elsewhere or right there).
+// A control that goes away hands the focus to the control drawn in its place,
+// else to the nearest control of its section.
 import { useEffect } from 'react';
-import { isTabbable, neighbour } from './focus';
+import { isTabbable, neighbour, tabbables } from './focus';
 
 interface Waiting {
   control: HTMLElement;
@@ -16,9 +19,47 @@ let waiting: Waiting | undefined;
 // The controls the user had the focus on, latest last; a waiting place stands for its control.
 let history: HTMLElement[] = [];
 const HISTORY_LENGTH = 20;
+// The sections each remembered control stood in when it had the focus, innermost first.
+const sections = new WeakMap<HTMLElement, Element[]>();
 
 function remember(el: HTMLElement): void {
+  const around: Element[] = [];
+  for (let s = el.parentElement; s && s !== el.ownerDocument.body; s = s.parentElement) around.push(s);
+  sections.set(el, around);
   history = [...history.filter((e) => e !== el && e.isConnected), el].slice(-HISTORY_LENGTH);
+}
+
+/**
+ * The control that stands where `el`, now gone, stood: the first control of
+ * the innermost section of it still on the page that has one, after the part
+ * of that section that held `el` when that part is still there. A control of
+ * a layer that has closed (a menu, a dialog) has none: its sections went with it.
+ */
+function standIn(el: HTMLElement): HTMLElement | undefined {
+  const path = [el, ...(sections.get(el) ?? [])];
+  for (let i = 1; i < path.length; i++) {
+    if (!path[i].isConnected) continue;
+    const controls = tabbables(path[i]);
+    if (controls.length === 0) continue;
+    const part = path[i - 1];
+    if (!part.isConnected) return controls[0];
+    return controls.find((c) => part.compareDocumentPosition(c) & Node.DOCUMENT_POSITION_FOLLOWING) ?? controls.at(-1);
+  }
+  return undefined;
+}
+
+/**
+ * Where the focus goes back to: the control that had it last outside `layer`
+ * (a dialog that is closing), or the one that stands in its place if it went
+ * away; beside that control while it is disabled.
+ */
+function returnPlace(layer: Element | null): HTMLElement | undefined {
+  for (const el of history.toReversed()) {
+    if (layer?.contains(el)) continue;
+    const to = el.isConnected ? el : standIn(el);
+    if (to) return to.matches(':disabled') ? holdFocusFor(to) : to;
+  }
+  return undefined;
 }
 
 function focusedNothing(doc: Document): boolean {
@@ -42,11 +83,6 @@ export function holdFocusFor(control: HTMLElement): HTMLElement | undefined {
   return at;
 }
 
-/** The control that last had the focus outside `layer` (a dialog about to close), still on the page. */
-export function focusedBefore(layer: Element | null): HTMLElement | undefined {
-  return history.findLast((el) => el.isConnected && !layer?.contains(el));
-}
-
 function onFocusIn(event: FocusEvent): void {
   const el = event.target;
   if (!(el instanceof HTMLElement)) return;
@@ -55,9 +91,32 @@ function onFocusIn(event: FocusEvent): void {
   remember(el);
 }
 
-function onDisabledChange(records: MutationRecord[]): void {
-  for (const { target } of records) {
-    if (!(target instanceof HTMLElement)) continue;
+/** Gives the focus back from `layer`, a dialog that has closed, unless it went elsewhere meanwhile. */
+export function returnFocusFrom(layer: Element): void {
+  const doc = layer.ownerDocument;
+  if (!focusedNothing(doc) && !layer.contains(doc.activeElement)) return;
+  returnPlace(layer)?.focus({ preventScroll: true });
+}
+
+/** A press or typed text is the user's move: a control waiting to have the focus back no longer gets it. */
+function onUserMove(): void {
+  waiting = undefined;
+}
+
+/** When the control that had the focus went away, its focus goes to the control that stands in its place. */
+function onRemoval(doc: Document): void {
+  const last = history.at(-1);
+  if (!last || last.isConnected || !focusedNothing(doc)) return;
+  const to = returnPlace(null);
+  // A page made inert for a while gives the focus back itself when it is live again.
+  if (to && !to.closest('[inert]')) to.focus({ preventScroll: true });
+}
+
+function onMutation(records: MutationRecord[]): void {
+  const doc = records[0]?.target.ownerDocument;
+  if (records.some((r) => r.type === 'childList') && doc) onRemoval(doc);
+  for (const { target, type } of records) {
+    if (type !== 'attributes' || !(target instanceof HTMLElement)) continue;
     const doc = target.ownerDocument;
     if (target.matches(':disabled')) {
       const hadFocus = doc.activeElement === target || (focusedNothing(doc) && history.at(-1) === target);
@@ -70,12 +129,16 @@ function onDisabledChange(records: MutationRecord[]): void {
 }
 
 function keepFocus(doc: Document): () => void {
-  const observer = new MutationObserver(onDisabledChange);
-  observer.observe(doc.body, { subtree: true, attributes: true, attributeFilter: ['disabled'] });
+  const observer = new MutationObserver(onMutation);
+  observer.observe(doc.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['disabled'] });
   doc.addEventListener('focusin', onFocusIn, true);
+  doc.addEventListener('pointerdown', onUserMove, true);
+  doc.addEventListener('input', onUserMove, true);
   return () => {
     observer.disconnect();
     doc.removeEventListener('focusin', onFocusIn, true);
+    doc.removeEventListener('pointerdown', onUserMove, true);
+    doc.removeEventListener('input', onUserMove, true);
     waiting = undefined;
     history = [];
   };

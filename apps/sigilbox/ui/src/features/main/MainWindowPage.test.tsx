@@ -1,4 +1,4 @@
-import { act, cleanup, render, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, expect, test, vi } from 'vitest';
 import {
   handleCertificateCreated,
@@ -77,3 +77,61 @@ test('when the control that had the focus is gone, the highlighted row has it', 
   expect(screen.queryByRole('button', { name: 'Add a distribution Key file' })).toBeNull();
   expect(document.activeElement).toBe(screen.getByRole('row', { name: 'a' }));
 });
+
+/** Presses a button from the keyboard: it has the focus, and Enter clicks it. */
+function press(control: HTMLElement): void {
+  control.focus();
+  fireEvent.click(control, { detail: 0 });
+}
+
+/** What the user did on profile b after a dialog of profile a had been opened and cancelled. */
+const onProfileB: [string, boolean, () => Promise<void>, string][] = [
+  [
+    'its second key is deleted',
+    true,
+    async () => {
+      press(screen.getByRole('button', { name: 'More actions for the distribution key2' }));
+      press(await screen.findByRole('menuitem', { name: 'Delete' }));
+      await screen.findByRole('dialog');
+      press(screen.getByRole('button', { name: 'Delete' }));
+    },
+    // Drawn where the key was.
+    'Add a distribution Key file',
+  ],
+  [
+    'a second key file is added',
+    false,
+    async () => {
+      fake.openFile = async () => '/keys/second.p12';
+      press(screen.getByRole('button', { name: 'Add a distribution Key file' }));
+      await screen.findByRole('dialog');
+      press(screen.getByRole('button', { name: 'Browse' }));
+      await waitFor(() => expect(screen.getByLabelText('File Location')).toHaveProperty('value', '/keys/second.p12'));
+      fireEvent.input(screen.getByLabelText('Password'), { target: { value: 'secret' } });
+      press(screen.getByRole('button', { name: 'Add' }));
+    },
+    // The nearest control of the panel that held the button.
+    'More actions for the distribution key2',
+  ],
+];
+
+test.each(onProfileB)(
+  'when %s, the focus stays in its panel, never on the profile an earlier dialog was opened from',
+  async (_, twoKeys, change, expected) => {
+    fake.answers.delete_distribution_key_file2 = () => success();
+    fake.answers.add_distribution_key_file = () => success({ certificateInfo: { commonName: 'second' } });
+    const b = profileListStore.get()[1];
+    if (twoKeys) b.distributorKey2 = { ...b.distributorKey };
+    await page();
+    press(screen.getByRole('button', { name: 'Delete a' }));
+    const dialog = await screen.findByRole('dialog');
+    fireEvent.keyDown(dialog, { key: 'Escape' });
+    await waitFor(() => expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Delete a' })));
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    press(screen.getByRole('row', { name: 'b' }));
+    await change();
+    await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+    const panel = screen.getByTestId('panel-Distribution Key file2');
+    await waitFor(() => expect(document.activeElement).toBe(within(panel).getByRole('button', { name: expected })));
+  },
+);
