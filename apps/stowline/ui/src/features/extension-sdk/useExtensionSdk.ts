@@ -15,6 +15,8 @@ export interface Toast {
   id: number;
   type: 'success' | 'error';
   message: string;
+  /** The extension's or the package's name the message tells of, if any. */
+  name?: string;
 }
 
 export type SubTab = 'repositories' | 'packages';
@@ -55,9 +57,9 @@ export function useExtensionSdk(dataProvider: StowlineDataProvider) {
   const tree = useMemo(() => buildExtensionTree(packages), [packages]);
   useEffect(() => setExpanded(new Set()), [tree]);
 
-  const notify = useCallback((type: Toast['type'], message: string) => {
+  const notify = useCallback((type: Toast['type'], message: string, name?: string) => {
     const id = nextToastId.current++;
-    setToasts((prev) => [...prev, { id, type, message }]);
+    setToasts((prev) => [...prev, { id, type, message, name }]);
     setTimeout(() => {
       if (mounted.current) setToasts((prev) => prev.filter((t) => t.id !== id));
     }, TOAST_MS);
@@ -83,10 +85,16 @@ export function useExtensionSdk(dataProvider: StowlineDataProvider) {
     return list;
   };
 
-  // One call of a step that answers an OperationResult: its result logged, its message
-  // shown, and on success the step's own follow-up. The texts name the step. True
-  // when the call succeeded, also should its follow-up fail.
-  const runStep = async (step: string, failureText: string, call: () => Promise<unknown>, onSuccess: () => Promise<void>) => {
+  // One call of a step on the extension `name`, answering an OperationResult: its result
+  // logged, its message shown, and on success the step's own follow-up. The texts name
+  // the step. True when the call succeeded, also should its follow-up fail.
+  const runStep = async (
+    step: string,
+    name: string,
+    failureText: string,
+    call: () => Promise<unknown>,
+    onSuccess: () => Promise<void>,
+  ) => {
     let succeeded = false;
     try {
       const result = await call();
@@ -94,15 +102,15 @@ export function useExtensionSdk(dataProvider: StowlineDataProvider) {
       const outcome = outcomeOf(result, failureText);
       if (outcome.ok) {
         succeeded = true;
-        notify('success', outcome.message);
+        notify('success', outcome.message, name);
         await onSuccess();
       } else {
         console.log(`${TAG} ${step}: Failed:`, outcome.message);
-        notify('error', outcome.message);
+        notify('error', outcome.message, name);
       }
     } catch (error) {
       console.error(`${TAG} ${step}: Error:`, error);
-      notify('error', thrownMessage(error, failureText));
+      notify('error', thrownMessage(error, failureText), name);
     }
     return succeeded;
   };
@@ -158,6 +166,7 @@ export function useExtensionSdk(dataProvider: StowlineDataProvider) {
     const succeeded = await withBusy(() =>
       runStep(
         'handleDialogConfirm',
+        name,
         TEXTS.confirmFailed,
         () => {
           if (mode === 'add') {
@@ -195,7 +204,7 @@ export function useExtensionSdk(dataProvider: StowlineDataProvider) {
     }
     await withBusy(() => {
       console.log(`${TAG} handleDelete: Starting delete for`, ext.id);
-      return runStep('handleDelete', TEXTS.deleteFailed, () => dataProvider.removeExtensionSdk(ext.id), async () => {
+      return runStep('handleDelete', ext.name, TEXTS.deleteFailed, () => dataProvider.removeExtensionSdk(ext.id), async () => {
         setSelectedId((sel) => (sel === ext.id ? null : sel));
         console.log(`${TAG} handleDelete: Success, reloading extensions...`);
         console.log(`${TAG} handleDelete: Reloaded extensions:`, await reloadExtensions());
@@ -212,6 +221,7 @@ export function useExtensionSdk(dataProvider: StowlineDataProvider) {
       console.log(`${TAG} handleToggleActivation: Toggling`, ext.id, 'to', activate);
       return runStep(
         'handleToggleActivation',
+        ext.name,
         TEXTS.toggleFailed,
         () => dataProvider.toggleExtensionSdkActivation(ext.id, activate),
         async () => {
@@ -262,10 +272,10 @@ export function useExtensionSdk(dataProvider: StowlineDataProvider) {
     setInstalling((prev) => new Set(prev).add(packageName));
     try {
       const outcome = outcomeOf(await dataProvider.installExtensionPackage(packageName), TEXTS.installFailed);
-      notify(outcome.ok ? 'success' : 'error', outcome.message);
+      notify(outcome.ok ? 'success' : 'error', outcome.message, packageName);
       if (outcome.ok) await reloadPackages();
     } catch (error) {
-      notify('error', thrownMessage(error, TEXTS.installFailed));
+      notify('error', thrownMessage(error, TEXTS.installFailed), packageName);
     } finally {
       if (mounted.current) {
         setInstalling((prev) => {
@@ -279,10 +289,10 @@ export function useExtensionSdk(dataProvider: StowlineDataProvider) {
   actions.current.uninstall = async (packageName) => {
     try {
       const outcome = outcomeOf(await dataProvider.uninstallExtensionPackage(packageName), TEXTS.uninstallFailed);
-      notify(outcome.ok ? 'success' : 'error', outcome.message);
+      notify(outcome.ok ? 'success' : 'error', outcome.message, packageName);
       if (outcome.ok) await reloadPackages();
     } catch (error) {
-      notify('error', thrownMessage(error, TEXTS.uninstallFailed));
+      notify('error', thrownMessage(error, TEXTS.uninstallFailed), packageName);
     }
   };
   const onToggle = useCallback((id: string) => setExpanded((prev) => toggleExpanded(prev, id)), []);
