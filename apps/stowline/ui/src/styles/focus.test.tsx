@@ -62,6 +62,15 @@ const CONTROLS: [string, ReactNode, 'outside' | 'inside'][] = [
   ],
   ['the licence close button', button('license-dialog-close-button'), 'inside'],
   ['the repository window close button', button('repo-body-header-close'), 'inside'],
+  [
+    "a popup's scrolling text",
+    <div className="popup-container repo-config-error">
+      <div className="popup-body" tabIndex={0} data-focus>
+        <p className="popup-text">text</p>
+      </div>
+    </div>,
+    'inside',
+  ],
 ];
 
 test.each(CONTROLS)('%s shows the ring when the keyboard reaches it', (_, markup, side) => {
