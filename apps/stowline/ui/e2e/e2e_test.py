@@ -245,6 +245,91 @@ class Page(stowline_case.StowlineCase):
             return Object.fromEntries(arguments[0].map((t) => [t, draw(t) !== missing]));""", SIGNS)
         self.assertEqual(drawn, {sign: True for sign in SIGNS})
 
+    # ---- the extension SDK tab's notices ----
+
+    def notices(self):
+        """Each notice as a user reads it: its text, its tooltip, whether it shows whole
+        and how many lines it takes."""
+        return self.js("""
+            return [...document.querySelectorAll('.extension-sdk-toast-message')].map((m) => ({
+              text: m.textContent, title: m.title, whole: m.scrollHeight <= m.clientHeight + 1,
+              lines: Math.round(m.getBoundingClientRect().height / parseFloat(getComputedStyle(m).lineHeight)) }));""")
+
+    def add_extension(self, name):
+        self.until("return !!document.querySelector('.tab-add-button:not(:disabled):not([aria-disabled=true])')")
+        self.click(".tab-add-button")
+        self.until("return !!document.querySelector('.extension-sdk-dialog')")
+        self.d.find_element(By.CSS_SELECTOR, "[placeholder='Enter extension name']").send_keys(name)
+        self.d.find_element(By.CSS_SELECTOR, "[placeholder='Enter URL or browse for .zip file']").send_keys(
+            "https://repo.example/extensions/long/")
+        self.click(".extension-sdk-dialog .btn-primary", "Add")
+        self.until("return !document.querySelector('.extension-sdk-dialog')")
+
+    def notice(self, title):
+        """The notice whose whole text (its tooltip) is `title`, once it shows."""
+        return self.until(lambda d: next((n for n in self.notices() if n["title"] == title), None),
+                          message=lambda: f"no notice {title!r}: {self.notices()}")
+
+    def test_i_a_notice_about_a_long_name_still_tells_how_it_ended(self):
+        bare = "my-very-long-extension-name-with-no-blanks-that-goes-on-and-on-to-the-end"
+        spaced = "My Very Long Extension Name With Blanks That Goes On And On To The End"
+        self.click(".tab-item", "Extension SDK")
+        self.add_extension(bare)
+        # Whole within two lines, ending with how the step ended, clear of Add Extension.
+        notice = self.notice(f"Extension SDK {bare} added")
+        self.assertRegex(notice["text"], r"^Extension SDK my-very-long-[^ ]+…[^ ]+-to-the-end added$")
+        self.assertTrue(notice["whole"] and notice["lines"] <= 2, notice)
+        apart = self.js("""
+            const a = document.querySelector('.extension-sdk-toast').getBoundingClientRect();
+            const b = document.querySelector('.tab-add-button').getBoundingClientRect();
+            return a.bottom <= b.top || b.bottom <= a.top || a.right <= b.left || b.right <= a.left;""")
+        self.assertTrue(apart, "the notice covers Add Extension")
+        self.shot("notice-long-name")
+
+        # The same name deactivated reads apart from added; a name with blanks is cut the same way.
+        self.js("[...document.querySelectorAll('.repositories-table tbody tr')]"
+                ".find((r) => r.textContent.includes(arguments[0])).querySelector('.activation-toggle').click()", bare)
+        notice = self.notice(f"Extension SDK {bare} deactivated")
+        self.assertRegex(notice["text"], r"^Extension SDK my-very-long-[^ ]+…[^ ]+-to-the-end deactivated$")
+        self.assertTrue(notice["whole"] and notice["lines"] <= 2, notice)
+        self.add_extension(spaced)
+        notice = self.notice(f"Extension SDK {spaced} added")
+        self.assertRegex(notice["text"], r"^Extension SDK My Very Long .+….+ To The End added$")
+        self.assertTrue(notice["whole"] and notice["lines"] <= 2, notice)
+        self.shot("notices-long-names")
+
+    # ---- the repository window's progress ----
+
+    def test_j_repository_progress_fits_its_box(self):
+        before = self.d.window_handles
+        self.click(".header-card", "Repository")
+        handle = self.new_window(before)
+        self.d.switch_to.window(handle)
+        self.until("return !!document.querySelector('#repo-korvo-url')")
+        # Every state the progress box passes through, as it is drawn.
+        self.js("""
+            window.progressBoxes = [];
+            new MutationObserver(() => {
+              const body = document.querySelector('.repo-config .popup-body');
+              if (body?.querySelector('.popup-progress-bar'))
+                window.progressBoxes.push([body.scrollWidth, body.clientWidth, body.scrollHeight, body.clientHeight]);
+            }).observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });""")
+        field = self.d.find_element(By.CSS_SELECTOR, "#repo-korvo-url")
+        field.clear()
+        field.send_keys("https://packages.korvo.example/packages/korvo_sdk/e2e/")
+        self.click(".apply-button")
+        self.until("return !!document.querySelector('.repo-config .popup-progress-bar')")
+        self.shot("repository-progress")
+        self.until("return document.querySelector('.popup-header-text')?.textContent === 'Setup Success'", timeout=60)
+        boxes = self.js("return window.progressBoxes")
+        self.assertTrue(boxes)
+        self.assertEqual([b for b in boxes if b[0] > b[1] or b[2] > b[3]], [], "the progress box scrolls")
+        # OK closes the window: pressed a moment after this script has answered.
+        self.js("setTimeout(() => document.querySelector('.popup-button.ok').click(), 100)")
+        self.until_closed(handle)
+        self.d.switch_to.window(self.main)
+        self.until("return !document.querySelector('.repo-window-overlay')")
+
 
 if __name__ == "__main__":
     session.main()

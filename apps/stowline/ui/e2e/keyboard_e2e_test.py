@@ -264,6 +264,54 @@ class Keyboard(stowline_case.StowlineCase):
         self.assertEqual(self.focused()["ring"], RING)
         self.shot("repository-row-focused")
 
+    # ---- the repository window's error text ----
+
+    def test_f_repository_error_text_scrolls_from_the_keyboard(self):
+        before = self.d.window_handles
+        self.js("document.querySelector('.header-card').click()")
+        handle = self.new_window(before)
+        self.d.switch_to.window(handle)
+        self.until("return !!document.querySelector('#repo-korvo-url')")
+        field = self.d.find_element("css selector", "#repo-korvo-url")
+        field.clear()
+        field.send_keys("https://repo.example/not-a-korvo-repository/")
+        self.tab_until("Apply", limit=8)
+        self.keys(Keys.ENTER)
+        self.until("return !!document.querySelector('.repo-config-error')")
+        self.assertEqual(self.focused()["name"], "OK")
+        # How far the log hint's line reaches below the text box's inside, where the
+        # focus ring stands (its 2px drawn 4px in from the box's edge).
+        hint_below = """
+            const body = document.querySelector('.repo-config-error .popup-body');
+            const text = body.querySelector('p').firstChild;
+            const range = document.createRange();
+            range.setStart(text, text.data.indexOf("See 'Korvo Log'"));
+            range.setEnd(text, text.data.length);
+            return range.getBoundingClientRect().bottom - (body.getBoundingClientRect().bottom - 6);"""
+        self.assertGreater(self.js(hint_below), 0, "the text fits; nothing to scroll")
+        # Shift+Tab from OK reaches the text, with the ring; the arrow keys scroll it.
+        self.back_tab()
+        self.assertEqual((self.focused()["cls"], self.focused()["ring"]), ("popup-body", RING))
+        for _ in range(10):
+            if self.js(hint_below) <= 0:
+                break
+            self.keys(Keys.ARROW_DOWN)
+        self.until(lambda d: self.js(hint_below) <= 0, message="the keys did not scroll the text to its end")
+        self.shot("repository-error-text-focused")
+        # Tab goes round the box: OK, then the text again.
+        self.keys(Keys.TAB)
+        self.assertEqual(self.focused()["name"], "OK")
+        self.keys(Keys.TAB)
+        self.assertTrue(self.js(INSIDE, ".repo-config-error"), self.focused())
+        self.back_tab()
+        self.keys(Keys.ENTER)
+        self.until("return !document.querySelector('.repo-config-error')")
+        self.assertEqual(self.focused()["name"], "Apply")
+        session.close_current_window(self.d)
+        self.until_closed(handle)
+        self.d.switch_to.window(self.main)
+        self.until("return !document.querySelector('.repo-window-overlay')")
+
 
 if __name__ == "__main__":
     session.main()
