@@ -607,6 +607,22 @@ class Creation(PageTest):
         self.shot("main-long-name-delete-confirm")
         self.button("Cancel")
 
+    def test_e_a_focused_detail_field_scrolls_wholly_into_view_above_the_button_bar(self):
+        handle = self.open_creation_window()
+        self.type("#pname", "details")
+        self.click("[aria-label='Brevane']")
+        self.next_when_enabled()
+        self.button("More details")
+        self.click("input[aria-label='Organization']")
+        self.tab_to("Department")
+        # The field and its ring (2 px away, 2 px wide) lie wholly above the bar, inside the scrolled step.
+        field, bar = self.js("""
+          const b = [...document.querySelectorAll('button')].find((e) => e.textContent === 'Next').parentElement;
+          return [document.activeElement.getBoundingClientRect().bottom, b.getBoundingClientRect().top];""")
+        self.assertLessEqual(field + 4, bar)
+        self.shot("create-department-focused")
+        self.close_creation_window("[aria-label='Close']", handle)
+
 
 class KeyFileCheck(PageTest):
     def test_imported_author_key_password_checked_as_typed(self):

@@ -38,3 +38,25 @@ export function counterpart(el: Element, container: ParentNode): HTMLElement | u
   const key = describe(el);
   return [...container.querySelectorAll(el.tagName)].find((e): e is HTMLElement => isTabbable(e) && describe(e) === key);
 }
+
+// How far the focus ring reaches out of its control: its width and its offset (styles/index.css).
+const RING_REACH = 4;
+
+/**
+ * Scrolls the scrolling box around `el`, when it is cut off there, so that `el`
+ * shows whole with its focus ring: the least scroll that does it, as the
+ * browser's own would, which may leave a focused field part under the box's edge.
+ */
+export function scrollWhollyIntoView(el: Element): void {
+  let box = el.parentElement;
+  while (box && !(box.scrollHeight > box.clientHeight && /auto|scroll/.test(getComputedStyle(box).overflowY))) {
+    box = box.parentElement;
+  }
+  if (!box) return;
+  const shown = box.getBoundingClientRect();
+  const top = shown.top + box.clientTop;
+  const bottom = top + box.clientHeight;
+  const r = el.getBoundingClientRect();
+  if (r.top - RING_REACH < top) box.scrollTop -= top - (r.top - RING_REACH);
+  else if (r.bottom + RING_REACH > bottom) box.scrollTop += r.bottom + RING_REACH - bottom;
+}

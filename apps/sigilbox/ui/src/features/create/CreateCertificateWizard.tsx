@@ -1,6 +1,6 @@
 import { useStore } from '@nanostores/react';
 import { useLayoutEffect, useRef, useState } from 'react';
-import { tabbables } from '../../components/focus';
+import { scrollWhollyIntoView, tabbables } from '../../components/focus';
 import { creationStatusStore } from '../../lib/certificateStore';
 import { CertificateKind, CreationStatus } from '../../lib/types';
 import { AuthorStep } from './AuthorStep';
@@ -87,7 +87,8 @@ export function CreateCertificateWizard({ onCompleted }: { onCompleted: () => vo
   return (
     <div className="flex min-h-0 flex-1 flex-col">
       <StepHeader current={step} />
-      <div ref={page} className="contents">
+      {/* The steps scroll between the step header and the button bar: a control that takes the focus shows whole. */}
+      <div ref={page} className="contents" onFocus={(e) => scrollWhollyIntoView(e.target)}>
         {step === 1 && <ProfileInformationStep />}
         {step === 2 && <AuthorStep selectedTab={authorTab} setSelectedTab={(t) => authorTabStore.set(t)} />}
         {step === 3 && (
