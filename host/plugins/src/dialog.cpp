@@ -3,6 +3,7 @@
 #include "common.h"
 #include "desktop.h"
 #include "host/args.h"
+#include "host/plugins/chosen_files.h"
 #include "host/plugins/plugins.h"
 
 namespace host::plugins {
@@ -105,10 +106,14 @@ korvo::Result<MessageRequest> message_request(const Invocation& inv) {
   return r;
 }
 
-// The dialog answers later; the invocation waits in the callback.
-DialogDone answer_with(Invocation inv) {
+// The dialog answers later; the invocation waits in the callback. What an open
+// dialog hands back is recorded first: only those may a command read for a page.
+DialogDone answer_with(Invocation inv, bool opened) {
   auto held = std::make_shared<Invocation>(std::move(inv));
-  return [held](korvo::Result<json> r) { held->respond(std::move(r)); };
+  return [held, opened](korvo::Result<json> r) {
+    if (opened && r) record_open_dialog_answer(*r);
+    held->respond(std::move(r));
+  };
 }
 
 }  // namespace
@@ -122,13 +127,13 @@ Plugin dialog() {
                     add_command(app, acl::command_key("dialog", save ? "save" : "open"), [save](Invocation inv) {
                       auto r = file_request(inv, save);
                       if (!r) return inv.reject(r.error());
-                      show_file_dialog(*r, answer_with(std::move(inv)));
+                      show_file_dialog(*r, answer_with(std::move(inv), !save));
                     });
                   }
                   add_command(app, acl::command_key("dialog", "message"), [](Invocation inv) {
                     auto r = message_request(inv);
                     if (!r) return inv.reject(r.error());
-                    show_message(*r, answer_with(std::move(inv)));
+                    show_message(*r, answer_with(std::move(inv), false));
                   });
                   return {};
                 }};

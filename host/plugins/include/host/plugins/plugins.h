@@ -27,7 +27,7 @@ namespace host::plugins {
 Plugin builtins();
 Plugin notification();  // "plugin:notification|notify" (and "show")
 Plugin opener();        // "plugin:opener|open_url": the opener scope first, then the desktop's default handler
-Plugin dialog();        // "plugin:dialog|open", "save", "message"
+Plugin dialog();        // "plugin:dialog|open", "save", "message"; what "open" hands back is recorded (chosen_files.h)
 Plugin http();          // "plugin:http|fetch", "fetch_send", "fetch_read_body", "fetch_cancel", "fetch_cancel_body"
 Plugin fs();            // "plugin:fs|exists", "read_file", "read_text_file", "mkdir", "read_dir"
 Plugin websocket();     // "plugin:websocket|connect", "send"
