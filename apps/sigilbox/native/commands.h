@@ -1,12 +1,13 @@
 #pragma once
-// The bodies of sigilbox's 19 IPC commands, as the dispatcher (dispatcher.cpp) calls
+// The bodies of sigilbox's 20 IPC commands, as the dispatcher (dispatcher.cpp) calls
 // them: it reads the page's arguments in the order of the parameters below and hands
 // them over typed; host::AppHandle and WebSocketManager parameters are supplied by the
 // host, never by the page. Every body is a task on the host's runtime.
 //
 // Fifteen bodies forward one request to the SDK service (commands/service_request.h)
-// and answer with the service's JSON reply exactly as it came; retry_connection is in
-// event_connection.h; the window commands are in windows.h.
+// and answer with the service's JSON reply exactly as it came; read_duid_list_file
+// answers with a file's DUIDs; retry_connection is in event_connection.h; the window
+// commands are in windows.h.
 
 #include <optional>
 #include <string>
@@ -49,6 +50,10 @@ CommandTask generate_brevane_cert(std::string profile_name, std::optional<std::s
                                   std::optional<std::string> country, std::optional<std::string> privilege,
                                   std::optional<std::string> password,
                                   std::optional<std::vector<std::string>> duid_list, std::string certificate_type);
+
+// The DUIDs of the list file at `path`, as a JSON list of texts; refused unless an
+// open dialog handed `path` back (host/plugins/chosen_files.h). Texts in model/duid_list.h.
+CommandTask read_duid_list_file(std::string path);
 
 // "CN=" and the name as an RFC 4514 attribute value: ", + \" \\ < > ;" escaped with a
 // backslash, as are a leading "#" or blank and a trailing blank; NUL as "\00".

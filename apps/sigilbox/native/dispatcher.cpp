@@ -44,6 +44,7 @@ const std::vector<Row>& command_table() {
       task_command<CommandCall, &generate_brevane_cert>("generate_brevane_cert", "profileName", "authorName",
                                                         "organization", "department", "state", "city", "country",
                                                         "privilege", "password", "duidList", "certificateType"),
+      task_command<CommandCall, &read_duid_list_file>("read_duid_list_file", "path"),
       task_command<CommandCall, &retry_connection_command>("retry_connection"),
       task_command<CommandCall, &create_certificate_window>("create_certificate_window"),
       task_command<CommandCall, &enlarge_window>("enlarge_window"),

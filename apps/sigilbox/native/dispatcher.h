@@ -1,5 +1,5 @@
 #pragma once
-// sigilbox's commands as the host dispatches them: the table of its 19 IPC commands.
+// sigilbox's commands as the host dispatches them: the table of its 20 IPC commands.
 // Every command runs as a task on the runtime; invoke_dispatch, the host's invoke
 // handler made from the table (host/command_table.h), returns at once.
 
