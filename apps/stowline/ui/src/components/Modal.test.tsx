@@ -90,6 +90,24 @@ test.each(MODALS)('%s holds the keyboard and the pointer', async (_, modal, firs
   behind.remove();
 });
 
+// Shift+Tab as a person's keyboard sends it through the X server: the keysym is
+// ISO_Left_Tab, which the engine names "Unidentified"; only its code says Tab.
+const X_SHIFT_TAB = { key: 'Unidentified', code: 'Tab', shiftKey: true };
+
+test.each(MODALS)('%s takes Shift+Tab from the X server as Shift+Tab', (_, modal, first) => {
+  render(<Window modal={modal()} />);
+  const dialog = screen.getByRole('dialog');
+  const start = first();
+  const taken = !fireEvent.keyDown(start, X_SHIFT_TAB);
+  expect(taken).toBe(true);
+  // The control before the first, round the box; a box with no control keeps the focus.
+  const stops = [...dialog.querySelectorAll<HTMLElement>('button, input, [tabindex="0"]')];
+  const at = stops.indexOf(start);
+  expect(document.activeElement).toBe(stops.length ? stops.at(at - 1) : dialog);
+  tab();
+  expect(document.activeElement).toBe(start);
+});
+
 test.each(MODALS)('a pointer press on the backdrop of %s leaves the focus where it was', (_, modal, first) => {
   render(<Window modal={modal()} />);
   const control = first();

@@ -79,8 +79,12 @@ function focusInto(layer: Layer): void {
   first.focus({ preventScroll: true });
 }
 
+// Tab by its key or by its code: Shift+Tab from an X server is the keysym
+// ISO_Left_Tab, which reaches the page with the key "Unidentified".
+const isTab = (e: KeyboardEvent) => e.key === 'Tab' || e.code === 'Tab';
+
 function onKeyDown(e: KeyboardEvent): void {
-  if (e.key !== 'Tab' || e.altKey || e.ctrlKey || e.metaKey) return;
+  if (!isTab(e) || e.altKey || e.ctrlKey || e.metaKey) return;
   const dialog = layers.at(-1)?.dialog;
   if (!dialog) return;
   e.preventDefault();
