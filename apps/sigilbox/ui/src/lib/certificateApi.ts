@@ -64,6 +64,11 @@ export interface BrevaneCertArgs {
   certificateType: string;
 }
 
+/** A chosen DUID list file as the native side read it: its DUIDs, or why it cannot be used. */
+export type DuidListFileRead = { duids: string[] } | { error: string };
+
+const DUID_FILE_UNREADABLE = 'The DUID list file could not be read';
+
 export const certificateApi = {
   getProfiles: () => call('get_profiles', {}, 'Failed to fetch profiles'),
   setActiveProfile: (profileName: string) =>
@@ -82,6 +87,16 @@ export const certificateApi = {
   deleteDistributorKey1: (profileName: string) =>
     call('delete_distributor_key1', { profileName }, 'Failed to delete distributor key 1'),
   getDuidList: () => call('get_duid_list', {}, 'Failed to get DUID list', { errorCode: 'unknown' }),
+  /** Reads a file the open dialog handed back; the native side refuses any other path. */
+  async readDuidListFile(path: string): Promise<DuidListFileRead> {
+    try {
+      const answer = await host().invoke('read_duid_list_file', { path });
+      const duids = Array.isArray(answer) && answer.every((d) => typeof d === 'string') ? answer : undefined;
+      return duids && duids.length > 0 ? { duids } : { error: DUID_FILE_UNREADABLE };
+    } catch (error) {
+      return { error: typeof error === 'string' && error !== '' ? error : DUID_FILE_UNREADABLE };
+    }
+  },
   addProfile: (profileName: string, caCertLocations: string[], certLocations: string[], pwdLocations: string[]) =>
     call('add_profile', { profileName, caCertLocations, certLocations, pwdLocations }, 'Failed to add profile'),
   importCertificate: (profileName: string, certLocation: string, password: string, korvoCa: boolean) =>

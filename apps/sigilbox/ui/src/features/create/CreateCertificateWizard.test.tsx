@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, expect, test, vi } from 'vitest';
 import { profileListStateStore, profileListStore, selectedProfileIdStore } from '../../lib/certificateStore';
-import { installFakeHost, success } from '../../test/fakeHost';
+import { installFakeHost, success, type Answer } from '../../test/fakeHost';
 import { authorNameStore, authorPasswordConfirmStore, authorPasswordStore, resetCreateForm } from './createCertificateStore';
 import { CreateCertificateWizard } from './CreateCertificateWizard';
 
@@ -76,4 +76,51 @@ test('Create, disabled while its submission runs, has the focus again once the s
   await waitFor(() => expect(document.activeElement).toBe(button('Previous')));
   await act(async () => release(success({ certificateLocation: '/d', pwdLocation: '/dp' })));
   await waitFor(() => expect(document.activeElement).toBe(button('Create')));
+});
+
+const FILE = '/home/u/duids.txt';
+
+/** The wizard on its Brevane distributor step, passwords typed, with `readFile` answering the file's reading. */
+function brevaneDistributorStep(readFile: Answer) {
+  const fake = installFakeHost({
+    get_duid_list: () => success({ duidList: ['S1'] }),
+    read_duid_list_file: readFile,
+    generate_brevane_cert: () => success({ certificateLocation: '/c', pwdLocation: '/p' }),
+    add_profile: () => success(),
+  });
+  fake.openFile = async () => FILE;
+  render(<CreateCertificateWizard onCompleted={() => {}} />);
+  fireEvent.change(screen.getByPlaceholderText('Enter certificate profile name'), { target: { value: 'dev' } });
+  fireEvent.click(button('Brevane'));
+  fireEvent.click(button('Next'));
+  authorDetails();
+  fireEvent.click(button('Next'));
+  fireEvent.change(screen.getByLabelText('Distributor password'), { target: { value: 'Dist1234' } });
+  fireEvent.change(screen.getByLabelText('Confirm distributor password'), { target: { value: 'Dist1234' } });
+  return fake;
+}
+
+test('a chosen list file completes the step, and its DUIDs are what the distributor request carries', async () => {
+  const fake = brevaneDistributorStep(() => ['D1', 'D2', 'D3']);
+  expect(button('Create').hasAttribute('disabled')).toBe(true);
+  fireEvent.click(button('Browse'));
+  await waitFor(() => expect(button('Create').hasAttribute('disabled')).toBe(false));
+  expect(fake.calls.find((c) => c.command === 'read_duid_list_file')?.args).toEqual({ path: FILE });
+  fireEvent.click(button('Create'));
+  await waitFor(() => expect(fake.calls.some((c) => c.command === 'add_profile')).toBe(true));
+  const distributor = fake.calls.find((c) => c.command === 'generate_brevane_cert' && c.args.certificateType === 'distributor');
+  expect(distributor?.args.duidList).toEqual(['D1', 'D2', 'D3']);
+});
+
+test.each<[string, Answer, string]>([
+  ['refused by the native side', () => Promise.reject('The DUID list file holds no DUID'), 'The DUID list file holds no DUID'],
+  ['answered with no list', () => null, 'The DUID list file could not be read'],
+  ['answered with an empty list', () => [], 'The DUID list file could not be read'],
+])('a file %s shows why under the field and leaves Create disabled', async (_, readFile, line) => {
+  const fake = brevaneDistributorStep(readFile);
+  fireEvent.click(button('Browse'));
+  await screen.findByText(line);
+  expect(button('Create').hasAttribute('disabled')).toBe(true);
+  fireEvent.click(button('Create'));
+  expect(fake.calls.some((c) => c.command === 'generate_brevane_cert')).toBe(false);
 });

@@ -76,7 +76,7 @@ export function CreateCertificateWizard({ onCompleted }: { onCompleted: () => vo
     if (running || isSubmissionRunning()) return;
     setRun((r) => r + 1);
     creationStatusStore.set(CreationStatus.Ongoing);
-    submitCertificateCreation().then((r) =>
+    submitCertificateCreation(duidOption).then((r) =>
       r.success ? console.log('Certificate create success') : console.error(r.error),
     );
     setDialogOpen(true);

@@ -4,14 +4,17 @@ import { RadioGroup } from '@base-ui/react/radio-group';
 import { useStore } from '@nanostores/react';
 import { Plus, RotateCcw } from 'lucide-react';
 import { selectFile } from '../../components/selectFile';
-import { duidEntriesStore, duidListFileStore, refreshDuidList, tickedDuidIndexesStore } from './createCertificateStore';
+import {
+  chooseDuidListFile,
+  duidEntriesStore,
+  duidListFileReadStore,
+  duidListFileStore,
+  refreshDuidList,
+  tickedDuidIndexesStore,
+} from './createCertificateStore';
 import { BrowseField } from './form/BrowseField';
 import { TickBox } from './form/TickBox';
 import { DUID_OPTIONS, MAX_DUID_ENTRIES } from './validators';
-
-/** No command takes a DUID list file and the page cannot read files, so a chosen list file is refused. */
-export const DUID_FILE_REFUSED_TEXT =
-  'A DUID list file cannot be sent to the service. Please add the DUIDs individually.';
 
 function DuidEntryRow({
   duid,
@@ -69,12 +72,13 @@ export function DuidSection({
   setSelectedOption: (o: 1 | 2) => void;
 }) {
   const file = useStore(duidListFileStore);
+  const fileRead = useStore(duidListFileReadStore);
   const entries = useStore(duidEntriesStore);
   const ticked = useStore(tickedDuidIndexesStore);
 
   const browse = async () => {
     try {
-      duidListFileStore.set((await selectFile()) ?? undefined);
+      await chooseDuidListFile((await selectFile()) ?? undefined);
     } catch (error) {
       console.error(error);
     }
@@ -94,7 +98,9 @@ export function DuidSection({
       {selectedOption === 1 ? (
         <div className="flex flex-col">
           <BrowseField label="DUID list file" placeholder="Select a DUID list file..." path={file} onBrowse={() => void browse()} />
-          {file !== undefined && <span className="mt-0.5 text-[10px] text-[#F65357]">{DUID_FILE_REFUSED_TEXT}</span>}
+          {fileRead !== undefined && 'error' in fileRead && (
+            <span className="mt-0.5 text-[10px] text-[#F65357]">{fileRead.error}</span>
+          )}
         </div>
       ) : (
         <div className="flex flex-col gap-2 rounded-[4px] bg-[#393E44]/80 p-3">

@@ -12,8 +12,10 @@ import {
   authorTabStore,
   certificateKindStore,
   changeMarkedPayload,
+  chooseDuidListFile,
   creationFailureStore,
   duidEntriesStore,
+  duidListFileDuidsStore,
   profileNameErrorStore,
   refreshDuidList,
   resetCreateForm,
@@ -259,4 +261,18 @@ test('a DUID refresh keeps the ticked DUIDs ticked', async () => {
   await refreshDuidList();
   expect(duidEntriesStore.get()).toEqual(['', 'C', 'S1']);
   expect(tickedDuids(duidEntriesStore.get(), tickedDuidIndexesStore.get())).toEqual(['C']);
+});
+
+test('only the latest choice counts, and a cancelled dialog leaves no file', async () => {
+  const pending = new Map<unknown, (v: unknown) => void>();
+  installFakeHost({ read_duid_list_file: ({ path }) => new Promise((r) => pending.set(path, r)) });
+  void chooseDuidListFile('/old.txt');
+  const latest = chooseDuidListFile('/new.txt');
+  pending.get('/new.txt')?.(['NEW']);
+  await latest;
+  pending.get('/old.txt')?.(['OLD']);
+  await new Promise((r) => setTimeout(r, 0));
+  expect(duidListFileDuidsStore.get()).toEqual(['NEW']);
+  await chooseDuidListFile(undefined);
+  expect(duidListFileDuidsStore.get()).toBeUndefined();
 });

@@ -1,6 +1,6 @@
 // The creation window's form state, its checks and the submission.
 import { atom, computed, type ReadableAtom, type WritableAtom } from 'nanostores';
-import { certificateApi } from '../../lib/certificateApi';
+import { certificateApi, type DuidListFileRead } from '../../lib/certificateApi';
 import { CreationError, type BrevaneCertificateRequest, type KorvoCertificateRequest } from '../../lib/certificateCreation';
 import { certificateService } from '../../lib/certificateService';
 import {
@@ -55,6 +55,8 @@ export const privilegeLevelStore = atom<string>('public');
 export const distributorPasswordStore = atom<Text>(undefined);
 export const distributorPasswordConfirmStore = atom<Text>(undefined);
 export const duidListFileStore = atom<Text>(undefined);
+/** What reading the chosen DUID list file gave; undefined while none is chosen or it is being read. */
+export const duidListFileReadStore = atom<DuidListFileRead | undefined>(undefined);
 export const duidEntriesStore = atom<string[]>([]);
 export const tickedDuidIndexesStore = atom<number[]>([]);
 export const distributorKeyFileStore = atom<Text>(undefined);
@@ -131,6 +133,10 @@ export const androidImportReadyStore = computed(
   [androidKeyStorePasswordStore, androidImportErrorStore],
   (password, check) => password !== undefined && password !== '' && check.error === InputError.NoError,
 );
+/** The DUIDs of the chosen list file, once it was read and holds some. */
+export const duidListFileDuidsStore = computed(duidListFileReadStore, (read) =>
+  read !== undefined && 'duids' in read && read.duids.length > 0 ? read.duids : undefined,
+);
 export const hasSelectedDuidStore = computed([tickedDuidIndexesStore, duidEntriesStore], (ticked, entries) =>
   ticked.some((i) => entries[i] !== undefined && entries[i] !== ''),
 );
@@ -162,6 +168,23 @@ export async function importAndroidCertificate(path: string, password: string): 
   authorFieldsLockedStore.set(true);
 }
 
+let duidFileChoices = 0;
+
+/**
+ * The DUID list file the user chose (undefined: the dialog was cancelled): its
+ * DUIDs are read at once, and only the latest choice's answer is kept.
+ */
+export async function chooseDuidListFile(path: Text): Promise<void> {
+  const mine = ++duidFileChoices;
+  duidListFileStore.set(path);
+  duidListFileReadStore.set(undefined);
+  if (path === undefined) return;
+  const read = await certificateApi.readDuidListFile(path);
+  if (mine !== duidFileChoices) return;
+  if ('error' in read) console.error(read.error);
+  duidListFileReadStore.set(read);
+}
+
 export async function refreshDuidList(): Promise<void> {
   const reply = await certificateApi.getDuidList();
   if (reply.status !== 'success') {
@@ -179,11 +202,12 @@ const RESETTABLE: WritableAtom<unknown>[] = [
   certificateKindStore, profileNameInputStore, profileNameStore, authorNameStore, authorPasswordStore,
   authorPasswordConfirmStore, countryStore, stateStore, cityStore, organizationStore, departmentStore,
   authorKeyFileStore, authorKeyPasswordStore, androidKeyStoreFileStore, androidKeyStorePasswordStore,
-  distributorPasswordStore, distributorPasswordConfirmStore, duidListFileStore, distributorKeyFileStore,
-  distributorKeyPasswordStore,
+  distributorPasswordStore, distributorPasswordConfirmStore, duidListFileStore, duidListFileReadStore,
+  distributorKeyFileStore, distributorKeyPasswordStore,
 ];
 
 export function resetCreateForm(): void {
+  ++duidFileChoices;
   for (const a of RESETTABLE) a.set(undefined);
   androidImportErrorStore.set({ error: InputError.NoError });
   authorFieldsLockedStore.set(false);
@@ -230,17 +254,18 @@ function fail(text: string, fromService = false): CreationSubmission {
   return { success: false, error: text };
 }
 
-export async function submitCertificateCreation(): Promise<CreationSubmission> {
+/** `duidOption`: the wizard's DUID option; 1 sends the list file's DUIDs, else the ticked entries go. */
+export async function submitCertificateCreation(duidOption?: 1 | 2): Promise<CreationSubmission> {
   if (running) return { success: false, error: 'A certificate is already being created' };
   running = true;
   try {
-    return await submit();
+    return await submit(duidOption);
   } finally {
     running = false;
   }
 }
 
-async function submit(): Promise<CreationSubmission> {
+async function submit(duidOption: 1 | 2 | undefined): Promise<CreationSubmission> {
   console.log('create cert call');
   creationFailureStore.set(undefined);
   const kind = certificateKindStore.get();
@@ -254,6 +279,8 @@ async function submit(): Promise<CreationSubmission> {
   const version = korvoVersionStore.get();
   const privilege = privilegeLevelStore.get();
   const nameRefusal = errorText('profileName', profileNameErrorStore.get());
+  const fileDuids = duidListFileDuidsStore.get();
+  const duidsFromFile = kind === CertificateKind.Brevane && !distributorImported && duidOption === 1;
 
   const checks: [boolean, string][] = [
     [kind === undefined, 'Certificate type is required'],
@@ -265,6 +292,7 @@ async function submit(): Promise<CreationSubmission> {
     [kind === CertificateKind.Korvo && missing(version), 'Version is required for Korvo certificates'],
     [kind === CertificateKind.Korvo && missing(privilege), 'Distributor type is required for Korvo certificates'],
     [kind === CertificateKind.Brevane && missing(privilege), 'Privilege level is required for Brevane certificates'],
+    [duidsFromFile && fileDuids === undefined, 'A DUID list file that holds DUIDs is required'],
     [kind !== CertificateKind.Korvo && kind !== CertificateKind.Brevane, 'Invalid certificate type'],
   ];
   const failed = checks.find(([bad]) => bad);
@@ -304,7 +332,7 @@ async function submit(): Promise<CreationSubmission> {
         ...common,
         privilegeLevel: privilege,
         distributorPswd: distributorPasswordStore.get() ?? '',
-        duidList: tickedDuids(duidEntriesStore.get(), tickedDuidIndexesStore.get()),
+        duidList: duidsFromFile ? (fileDuids ?? []) : tickedDuids(duidEntriesStore.get(), tickedDuidIndexesStore.get()),
         certificateType: 'brevane',
       };
       await certificateService.createNewCertificate(CertificateKind.Brevane, request, authorImported, distributorImported);

@@ -16,6 +16,7 @@ import {
   profileNameErrorStore,
   authorTabStore,
   distributorTabStore,
+  duidListFileDuidsStore,
 } from './createCertificateStore';
 import { InputError, type StepInputs } from './validators';
 
@@ -36,6 +37,7 @@ export const stepInputsStore = computed(
     distributorKeyFileErrorStore,
     distributorPasswordErrorStore,
     distributorPasswordConfirmErrorStore,
+    duidListFileDuidsStore,
     hasSelectedDuidStore,
   ],
   (
@@ -52,6 +54,7 @@ export const stepInputsStore = computed(
     distributorKeyCheck,
     distributorPasswordError,
     distributorConfirmError,
+    duidListFileDuids,
     hasSelectedDuid,
   ): Omit<StepInputs, 'step' | 'duidOption'> => ({
     authorTab,
@@ -68,7 +71,7 @@ export const stepInputsStore = computed(
     distributorKeyFileOk: ok(distributorKeyCheck?.error),
     distributorPasswordOk: ok(distributorPasswordError),
     distributorConfirmOk: ok(distributorConfirmError),
-    duidListFileUsable: false,
+    duidListFileUsable: duidListFileDuids !== undefined,
     hasSelectedDuid,
   }),
 );

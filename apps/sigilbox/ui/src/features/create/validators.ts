@@ -166,7 +166,7 @@ export interface StepInputs {
   distributorKeyFileOk: boolean;
   distributorPasswordOk: boolean;
   distributorConfirmOk: boolean;
-  /** A DUID list file that can be sent to the service (none can be here: see DuidSection). */
+  /** A DUID list file is chosen, was read and holds DUIDs. */
   duidListFileUsable: boolean;
   hasSelectedDuid: boolean;
 }
