@@ -5,15 +5,13 @@
 #include <array>
 
 #include "host/acl/host_permissions.h"
+#include "korvo/platform/links.h"
 #include "sigilbox/config/app_context.h"
 #include "sigilbox_page_globals.h"
 
 #include <nlohmann/json.hpp>
 
 namespace sigilbox::config {
-
-// constants.json as the build compiled it in.
-extern const std::string_view constants_json[];
 
 namespace {
 
@@ -64,17 +62,12 @@ std::vector<host::acl::Capability> capabilities() {
     cap.permissions.push_back({host::acl::allow_reference("core:window", c), std::nullopt});
   }
   // The opener may open the issue-report page and nothing else.
-  host::acl::FeatureScope issue_page{{nlohmann::json{{"url", std::string(issue_report_url())}}}, {}};
+  host::acl::FeatureScope issue_page{{nlohmann::json{{"url", std::string(korvo::platform::issue_report_url())}}}, {}};
   cap.permissions.push_back({host::acl::allow_reference("opener", "open_url"), std::move(issue_page)});
   return {cap};
 }
 
 }  // namespace
-
-std::string_view issue_report_url() {
-  static const std::string url = nlohmann::json::parse(constants_json[0]).at("issueReportUrl").get<std::string>();
-  return url;
-}
 
 host::appconfig::Constants constants() {
   host::appconfig::Constants k;

@@ -3,12 +3,14 @@
 #include <set>
 
 #include "host/acl/scope.h"
+#include "korvo/platform/links.h"
 #include "sigilbox/config/app_context.h"
 
 namespace sigilbox::config {
 namespace {
 
 using host::acl::Caller;
+using korvo::platform::issue_report_url;
 using host::acl::PageOrigin;
 using nlohmann::json;
 
@@ -175,8 +177,8 @@ TEST(Gate, ThePagesCommandsPassAndOthersAreRefused) {
 }
 
 TEST(Gate, TheOpenerOpensOnlyTheIssueReportPage) {
-  // The front end opens the same address, from the same source (its links.test.ts pins it too).
-  EXPECT_EQ(issue_report_url(), "https://github.com/korvo-platform/korvo-sdk/issues/new");
+  // The front ends open the same address, from the same source (their tests pin it too).
+  EXPECT_EQ(issue_report_url(), "https://issues.korvo.example/korvo-sdk/issues/new");
   const host::acl::Authority authority(catalog(), grants());
   for (const char* window : {"main", "certificate-creation"}) {
     const auto scope = authority.check("plugin:opener|open_url", Caller{window, window, PageOrigin{}});
@@ -184,7 +186,7 @@ TEST(Gate, TheOpenerOpensOnlyTheIssueReportPage) {
     const host::acl::UrlScope urls(*scope);
     EXPECT_TRUE(urls.check_open(issue_report_url()).ok());
     const std::string issue(issue_report_url());
-    for (const std::string& other : {std::string("https://github.com/"), issue + "?title=x", issue + "/",
+    for (const std::string& other : {std::string("https://issues.korvo.example/"), issue + "?title=x", issue + "/",
                                      std::string("http") + issue.substr(5), std::string("mailto:someone@example.org")}) {
       const auto r = urls.check_open(other);
       ASSERT_FALSE(r.ok()) << other;

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "host/acl/scope.h"
+#include "korvo/platform/links.h"
 #include "stowline/config/app_context.h"
 
 namespace stowline::config {
@@ -219,6 +220,8 @@ TEST(Gate, ScopesOfTheGrantedFeatures) {
   ASSERT_TRUE(opener.ok());
   const host::acl::UrlScope urls(*opener);
   EXPECT_TRUE(urls.admits("https://issues.example.org/new"));
+  // The issue-report page, the one address sigilbox's opener admits too.
+  EXPECT_TRUE(urls.check_open(korvo::platform::issue_report_url()).ok());
   EXPECT_FALSE(urls.admits("file:///etc/passwd"));
 
   const auto http = authority.check("plugin:http|fetch", Caller{"main", "main", PageOrigin{}});

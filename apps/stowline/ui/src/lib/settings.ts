@@ -1,5 +1,7 @@
 // Settings of the front end. Their one source is apps/stowline/config/constants.json,
-// which the native side compiles in, so that the two sides cannot disagree.
+// which the native side compiles in, so that the two sides cannot disagree; the
+// platform's addresses that sigilbox opens too come from common/platform/links.json.
+import links from '../../../../../common/platform/links.json';
 import constants from '../../../config/constants.json';
 
 /** Host of the public package server, as the native side's built-in repository URLs use it. */
@@ -13,7 +15,7 @@ export const DEFAULT_IOT_REPOSITORY_URL: string = constants.defaultRepositoryUrl
 export const SERVICE_FALLBACK_PORT: number = constants.serviceFallbackPort;
 
 /** The new-issue form of the platform's public issue tracker. */
-export const ISSUE_REPORT_URL: string = constants.issueReportUrl;
+export const ISSUE_REPORT_URL: string = links.issueReportUrl;
 
 /** The pattern lists of the repository URLs, as [text, kind] pairs (repositoryPatterns.ts). */
 export const REPOSITORY_PATTERN_PAIRS = constants.repositoryPatterns;

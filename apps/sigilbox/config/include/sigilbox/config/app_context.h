@@ -22,11 +22,6 @@ inline constexpr std::string_view kVersion = "10.1.2";
 // Also the key of the single-instance check.
 inline constexpr std::string_view kIdentifier = "com.vexa.sigilbox";
 
-// The new-issue page of the platform's public issue tracker: the one address
-// the main page's "Issue Report" may open. Its one source is
-// apps/sigilbox/config/constants.json, which the front end imports too.
-std::string_view issue_report_url();
-
 // The windows the grants cover: "main" from the configuration and the
 // certificate-creation window made at run time.
 inline constexpr std::string_view kMainWindow = "main";
