@@ -1,22 +1,88 @@
 import { Dialog } from '@base-ui/react/dialog';
-import { useEffect, useRef, type ReactNode } from 'react';
+import { useEffect, useRef, type ReactNode, type RefObject } from 'react';
+import { tabbables } from './focus';
 import { returnFocusFrom, useFocusKeeper } from './focusKeeper';
+import { TITLE_BAR_ATTRIBUTE } from './TitleBar';
 
-// How many dialogs are open: the page behind them stays inert until the last one closes.
-let openDialogs = 0;
+// How many open dialogs hold each inert element: it stays inert until the last one closes.
+const inertHolds = new Map<Element, number>();
 
-/** Makes the page (everything under #root; dialogs live outside it) take no input while `open`. */
-function useInertPage(open: boolean): void {
+function holdInert(elements: Element[]): () => void {
+  for (const el of elements) {
+    inertHolds.set(el, (inertHolds.get(el) ?? 0) + 1);
+    el.setAttribute('inert', '');
+  }
+  return () => {
+    for (const el of elements) {
+      const left = (inertHolds.get(el) ?? 1) - 1;
+      if (left > 0) {
+        inertHolds.set(el, left);
+      } else {
+        inertHolds.delete(el);
+        el.removeAttribute('inert');
+      }
+    }
+  };
+}
+
+/** The window's title bar, when it stays live above a dialog. */
+function liveTitleBar(keepTitleBar: boolean): HTMLElement | null {
+  return keepTitleBar ? document.querySelector<HTMLElement>(`#root [${TITLE_BAR_ATTRIBUTE}]`) : null;
+}
+
+/**
+ * What a dialog makes inert: the page (#root; dialogs live outside it), or all
+ * of it but `bar` and what holds it.
+ */
+function coveredBy(page: HTMLElement, bar: HTMLElement | null): Element[] {
+  if (!bar) return [page];
+  const covered: Element[] = [];
+  for (let el: HTMLElement = bar; el !== page && el.parentElement; el = el.parentElement) {
+    covered.push(...[...el.parentElement.children].filter((sibling) => sibling !== el));
+  }
+  return covered;
+}
+
+/** Makes the page take no input while `open`; with `keepTitleBar`, its title bar still does. */
+function useInertPage(open: boolean, keepTitleBar: boolean): void {
   useEffect(() => {
     const page = document.getElementById('root');
     if (!open || !page) return;
-    openDialogs += 1;
-    page.setAttribute('inert', '');
-    return () => {
-      openDialogs -= 1;
-      if (openDialogs === 0) page.removeAttribute('inert');
+    return holdInert(coveredBy(page, liveTitleBar(keepTitleBar)));
+  }, [open, keepTitleBar]);
+}
+
+/**
+ * Tab and Shift+Tab go round the title bar's buttons and the dialog's controls,
+ * in that order, while the title bar stays live above the dialog `popup`.
+ */
+function useTitleBarInTabOrder(on: boolean, popup: RefObject<HTMLElement | null>): void {
+  useEffect(() => {
+    if (!on) return;
+    const onKeyDown = (event: KeyboardEvent) => {
+      const bar = liveTitleBar(true);
+      if (event.key !== 'Tab' || event.altKey || event.ctrlKey || event.metaKey || !bar || !popup.current) return;
+      const barControls = tabbables(bar);
+      const ring = [...barControls, ...tabbables(popup.current)];
+      const at = document.activeElement;
+      const back = event.shiftKey;
+      let next: HTMLElement | undefined;
+      if (at === popup.current) {
+        // The frame, focused on opening, stands just before the dialog's controls.
+        next = back ? barControls.at(-1) : ring[barControls.length] ?? ring[0];
+      } else {
+        const i = ring.indexOf(at as HTMLElement);
+        if (i < 0) return;
+        next = ring[(i + (back ? ring.length - 1 : 1)) % ring.length];
+      }
+      if (!next) return;
+      event.preventDefault();
+      event.stopPropagation();
+      next.focus();
     };
-  }, [open]);
+    document.addEventListener('keydown', onKeyDown, true);
+    return () => document.removeEventListener('keydown', onKeyDown, true);
+  }, [on, popup]);
 }
 
 /**
@@ -28,6 +94,8 @@ function useInertPage(open: boolean): void {
  * the frame until it is enabled again. On closing, the focus goes back to the
  * control that had it before, or to the one drawn in its place if it went away;
  * while that control is disabled, it waits beside it.
+ * With `keepTitleBar`, the window's title bar stays live above the dialog: its
+ * buttons take pointer presses and are in the dialog's Tab order.
  */
 export function DialogFrame({
   open,
@@ -36,6 +104,7 @@ export function DialogFrame({
   title,
   children,
   footer,
+  keepTitleBar = false,
 }: {
   open: boolean;
   onOpenChange: (open: boolean) => void;
@@ -43,15 +112,28 @@ export function DialogFrame({
   title: string;
   children?: ReactNode;
   footer?: ReactNode;
+  keepTitleBar?: boolean;
 }) {
   const popup = useRef<HTMLDivElement>(null);
-  useInertPage(open);
+  useInertPage(open, keepTitleBar);
+  useTitleBarInTabOrder(open && keepTitleBar, popup);
+  // A backdrop over the window would take the title bar's presses: it starts below the bar.
+  const bar = open ? liveTitleBar(keepTitleBar) : null;
   useFocusKeeper();
   return (
-    <Dialog.Root open={open} onOpenChange={(o) => onOpenChange(o)} modal disablePointerDismissal>
+    <Dialog.Root
+      open={open}
+      onOpenChange={(o) => onOpenChange(o)}
+      modal={keepTitleBar ? 'trap-focus' : true}
+      disablePointerDismissal
+    >
       <Dialog.Portal>
         {/* A press beside the dialog does nothing, and leaves the focus where it was. */}
-        <Dialog.Backdrop className="fixed inset-0 bg-transparent" onMouseDown={(e) => e.preventDefault()} />
+        <Dialog.Backdrop
+          className="fixed inset-0 bg-transparent"
+          style={bar ? { top: bar.getBoundingClientRect().bottom } : undefined}
+          onMouseDown={(e) => e.preventDefault()}
+        />
         <Dialog.Popup
           ref={popup}
           initialFocus={popup}

@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'react';
-import { dragRegionAttribute, host } from '../lib/host';
+import { dragRegionAttribute, host, windowResizedEvent, type HostWindow } from '../lib/host';
 import { TitleBarButton } from './TitleBarButton';
 
 function Badge() {
@@ -36,6 +36,17 @@ const CloseGlyph = () => (
   </svg>
 );
 
+/** Asks the host whether `win` is maximised; a failed query changes nothing. */
+function readMaximised(win: HostWindow, set: (maximised: boolean) => void): Promise<void> {
+  return win.isMaximized().then(
+    (m) => set(m === true),
+    () => {},
+  );
+}
+
+/** Marks the title bar's root, for a dialog that leaves it live above itself. */
+export const TITLE_BAR_ATTRIBUTE = 'data-title-bar';
+
 export function TitleBar({ title }: { title: string }) {
   const [maximised, setMaximised] = useState(false);
   const win = host().currentWindow();
@@ -43,18 +54,29 @@ export function TitleBar({ title }: { title: string }) {
   // The window's real state after every render: a change made elsewhere shows at the next one.
   useEffect(() => {
     let live = true;
-    win.isMaximized().then(
-      (m) => live && setMaximised(m === true),
-      () => {},
-    );
+    void readMaximised(win, (m) => live && setMaximised(m));
     return () => {
       live = false;
     };
   });
 
+  // And whenever the window's size changes: the window manager maximises on its own
+  // (a double click on the drag area), and a toggle may end after the query that
+  // follows its click has been answered.
+  useEffect(() => {
+    let live = true;
+    const unlisten = host().listenHere(windowResizedEvent, () =>
+      readMaximised(host().currentWindow(), (m) => live && setMaximised(m)),
+    );
+    return () => {
+      live = false;
+      void unlisten.then((stop) => stop());
+    };
+  }, []);
+
   return (
     <div
-      {...{ [dragRegionAttribute]: 'true' }}
+      {...{ [dragRegionAttribute]: 'true', [TITLE_BAR_ATTRIBUTE]: '' }}
       className="flex h-[42px] w-full shrink-0 items-center justify-between rounded-t-[8px] bg-[#3C3F41] pl-4 select-none"
     >
       <div className="flex items-center gap-1">

@@ -73,3 +73,6 @@ export function setHost(next: Host): Host {
 }
 
 export const dragRegionAttribute = DRAG_REGION_ATTRIBUTE;
+
+/** Sent to a window whenever its size changes. */
+export const windowResizedEvent = core.HostEvent.WINDOW_RESIZED;

@@ -2,6 +2,7 @@ import { useStore } from '@nanostores/react';
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import { WindowFrame } from '../../components/WindowFrame';
 import { creationStatusStore, profileListStateStore, profileListStore } from '../../lib/certificateStore';
 import { CertificateKind, CreationStatus } from '../../lib/types';
 import { installFakeHost, success, type FakeHost } from '../../test/fakeHost';
@@ -168,4 +169,38 @@ test('a second Brevane success in the same window makes the second profile activ
   await waitFor(() => expect(marks().length).toBeGreaterThan(second));
   expect(marks().slice(second)).toEqual([{ shouldRevert: false, createdProfileName: 'second' }]);
   cleanup();
+});
+
+test('while the creation runs the window keeps its title bar: its close takes presses and Tab, the page behind none', async () => {
+  const fake = installFakeHost();
+  const close = vi.fn(async () => {});
+  const current = fake.currentWindow();
+  fake.currentWindow = () => ({ ...current, close });
+  const root = document.body.appendChild(Object.assign(document.createElement('div'), { id: 'root' }));
+  render(
+    <WindowFrame title="Create a new Certificate">
+      <button type="button">Create</button>
+      <Wizard />
+    </WindowFrame>,
+    { container: root },
+  );
+  act(() => create());
+  const dialog = await screen.findByRole('dialog');
+  await waitFor(() => expect(document.activeElement).toBe(dialog));
+  const closeButton = screen.getByRole('button', { name: 'Close', hidden: true });
+  expect(closeButton.closest('[inert]')).toBeNull();
+  expect(screen.getByRole('button', { name: 'Create', hidden: true }).closest('[inert]')).not.toBeNull();
+  // The waiting view has no control: Tab goes round the title bar's buttons.
+  for (const [key, name] of [
+    [{ key: 'Tab' }, 'Minimise'],
+    [{ key: 'Tab', shiftKey: true }, 'Close'],
+    [{ key: 'Tab' }, 'Minimise'],
+  ] as const) {
+    fireEvent.keyDown(document.activeElement ?? document.body, key);
+    expect(document.activeElement).toBe(screen.getByRole('button', { name, hidden: true }));
+  }
+  fireEvent.click(closeButton);
+  expect(close).toHaveBeenCalledTimes(1);
+  cleanup();
+  root.remove();
 });

@@ -148,7 +148,15 @@ export function CreationDialog({
   ) : undefined;
 
   return (
-    <DialogFrame open={isOpen} onOpenChange={dismiss} width={300} title="Creating Certificate" footer={footer}>
+    // The window can be closed at any time, also while a creation runs.
+    <DialogFrame
+      open={isOpen}
+      onOpenChange={dismiss}
+      width={300}
+      title="Creating Certificate"
+      footer={footer}
+      keepTitleBar
+    >
       <div className="px-3 pb-3">{body}</div>
     </DialogFrame>
   );
