@@ -41,6 +41,13 @@ void send_tab(WebKitWebView* view, bool forward) {
   }
 }
 
+// Whether the page of `w` can take a key now: its window, the one `widget` names,
+// is still there and not being destroyed, and its view is realized and shown.
+bool takes_keys(const WindowRef& w, GtkWidget* widget) {
+  return w.alive && w.window == widget && w.view && !gtk_widget_in_destruction(widget) &&
+         gtk_widget_get_realized(GTK_WIDGET(w.view)) && gtk_widget_get_mapped(GTK_WIDGET(w.view));
+}
+
 // The window is asked to move its focus on by Tab while the view holds it: the page
 // is handing its focus over. The view keeps it, and the page's focus goes round.
 // The engine hands over in two ways for one press: the page gives its focus away
@@ -50,6 +57,7 @@ void send_tab(WebKitWebView* view, bool forward) {
 gboolean on_window_focus(GtkWidget* widget, GtkDirectionType direction, gpointer data) {
   if (direction != GTK_DIR_TAB_FORWARD && direction != GTK_DIR_TAB_BACKWARD) return FALSE;
   auto* w = static_cast<WindowRef*>(data);
+  if (!takes_keys(*w, widget)) return FALSE;
   if (gtk_window_get_focus(GTK_WINDOW(widget)) != GTK_WIDGET(w->view)) return FALSE;  // the view takes it as usual
   GdkEvent* current = gtk_get_current_event();
   const bool unused_press = current && current->type == GDK_KEY_PRESS;

@@ -39,6 +39,9 @@ void AppCore::window_destroyed(WindowRef* w) {
   // The content manager may outlive the window inside WebKit: no late message may reach w.
   if (w->ucm) g_signal_handlers_disconnect_by_data(w->ucm, w);
   if (w->view) g_signal_handlers_disconnect_by_data(w->view, w);
+  // Nor may the window's own signals (the page's focus going round, moves, focus
+  // changes) reach it while the GTK window finishes going.
+  if (w->window) g_signal_handlers_disconnect_by_data(w->window, w);
   dispatch_window_event(w, WindowEvent{WindowEvent::Kind::Destroyed});
   {
     std::lock_guard lock(mu);
