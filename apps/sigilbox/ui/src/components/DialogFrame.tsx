@@ -61,7 +61,9 @@ function useTitleBarInTabOrder(on: boolean, popup: RefObject<HTMLElement | null>
     if (!on) return;
     const onKeyDown = (event: KeyboardEvent) => {
       const bar = liveTitleBar(true);
-      if (event.key !== 'Tab' || event.altKey || event.ctrlKey || event.metaKey || !bar || !popup.current) return;
+      // Shift+Tab from the X server may come with the key "Unidentified": the physical key tells.
+      const tab = event.key === 'Tab' || event.code === 'Tab';
+      if (!tab || event.altKey || event.ctrlKey || event.metaKey || !bar || !popup.current) return;
       const barControls = tabbables(bar);
       const ring = [...barControls, ...tabbables(popup.current)];
       const at = document.activeElement;

@@ -195,6 +195,8 @@ test('while the creation runs the window keeps its title bar: its close takes pr
     [{ key: 'Tab' }, 'Minimise'],
     [{ key: 'Tab', shiftKey: true }, 'Close'],
     [{ key: 'Tab' }, 'Minimise'],
+    // Shift+Tab as the X server may give it.
+    [{ key: 'Unidentified', code: 'Tab', shiftKey: true }, 'Close'],
   ] as const) {
     fireEvent.keyDown(document.activeElement ?? document.body, key);
     expect(document.activeElement).toBe(screen.getByRole('button', { name, hidden: true }));
