@@ -13,16 +13,23 @@
 //                  prints how many <method> requests were made to <path> (such as
 //                  POST /api/v1/extension-sdk), query left out; a "*" in <path> stands
 //                  for any text (PUT /api/v1/extension-sdk/*/activate)
+//   body <method> <path>
+//                  prints the body of the last <method> request to <path> as one line
+//                  of compact JSON ("null" when there was none or it is no JSON)
 //   fail <method> <path> <status>
 //                  answers <method> <path> (such as POST /api/v1/sdk-install) with
 //                  <status> and a JSON error from now on
-//   clear          drops every "fail"
+//   hold <method> <path>
+//                  never answers <method> <path> from now on (the request stays open)
+//   clear          drops every "fail" and "hold"
 // and ends at the end of its input.
 #include <cstdint>
 #include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "core/server.h"
 #include "service/demo_service.h"
@@ -104,6 +111,15 @@ int main(int argc, char** argv) {
         n += r.method == method && matches;
       }
       std::cout << n << std::endl;
+    } else if (line.rfind("body ", 0) == 0) {
+      std::istringstream words(line.substr(5));
+      std::string method, path;
+      words >> method >> path;
+      nlohmann::json body;
+      for (const auto& r : s.requests()) {
+        if (r.method == method && r.path() == path) body = r.json().value_or(nullptr);
+      }
+      std::cout << body.dump() << std::endl;
     } else if (line.rfind("fail ", 0) == 0) {
       std::istringstream words(line.substr(5));
       std::string method, path;
@@ -111,6 +127,11 @@ int main(int argc, char** argv) {
       words >> method >> path >> status;
       s.script(method, path,
                sim::Script::answer(sim::Reply::json({{"status", "error"}, {"message", "scripted failure"}}, status)));
+    } else if (line.rfind("hold ", 0) == 0) {
+      std::istringstream words(line.substr(5));
+      std::string method, path;
+      words >> method >> path;
+      s.script(method, path, sim::Script::silent());
     } else if (line == "clear") {
       s.clear_scripts();
     }

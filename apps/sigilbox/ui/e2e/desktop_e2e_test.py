@@ -7,8 +7,9 @@ gets, by the windows there are and by what they show.
 
     desktop_e2e_test.py --app PATH --service PATH --driver PATH --screenshots DIR
 
-The tests run in name order on one program and one service; each starts where the
-one before left it.
+The tests of a class share one program and one service. Each one opens the windows
+and puts the focus where it needs them; none leans on what the one before left
+behind, and none may make the program report a GTK critical.
 """
 
 import os
@@ -24,73 +25,157 @@ MAIN = "Sigilbox"
 CREATION = "Create a new Certificate"
 SET_ACTIVE = "/api/v1/setActiveProfile"
 DELETE = "/api/v1/deleteCertificateProfile"
+GENERATE = "/api/v1/generateKorvoCert"
 
-# The creation window's title bar, above its steps.
-TITLE_BAR_HEIGHT = 32
+# Both windows' title bars: 42 pixels high inside the window's 1-pixel frame, their
+# buttons 42 pixels wide at the right end (minimise, maximise or restore, close).
+TITLE_BAR_HEIGHT = 43
+BUTTON = 42
+TITLE_BAR_COLOUR = (0x3C, 0x3F, 0x41)
+# Main's header title, just before "Create a new Certificate" in the page.
+HEADER_TITLE = (60, 68)
 
 
-class Desktop(unittest.TestCase):
+def with_corners_of(before, after, size=8):
+    """`after` with the window's four rounded corners as `before` shows them: a repaint
+    may smooth their edges afresh, a step lighter or darker."""
+    after = after.copy()
+    width, height = after.size
+    for x, y in ((0, 0), (width - size, 0), (0, height - size), (width - size, height - size)):
+        after.paste(before.crop((x, y, x + size, y + size)), (x, y))
+    return after
+
+
+def near(pixel, colour, tolerance=8):
+    return all(abs(a - b) <= tolerance for a, b in zip(pixel[:3], colour))
+
+
+class Sigilbox(unittest.TestCase):
+    """One program beside one service for the tests of a subclass."""
+
     @classmethod
     def setUpClass(cls):
-        cls.p, cls.main, cls.unfocused = desktop.start(
+        cls.p, cls.main, _ = desktop.start(
             OPTS.app, MAIN, ("GET", "/api/v1/getProfiles"), service=[OPTS.service, "--demo"],
-            prefix="sigilbox-desktop-e2e-", picture=os.path.join(OPTS.screenshots, "main-unfocused.png"))
+            prefix="sigilbox-desktop-e2e-")
 
     @classmethod
     def tearDownClass(cls):
         cls.p.close()
 
+    def setUp(self):
+        self.criticals = len(self.p.gtk_criticals())
+        self.p.s.tell("clear")
+        for wid in self.p.windows(CREATION):
+            self.close_by_title_bar(wid)
+        self.p.activate(self.main)
+        # A dialog a failed test left open on main.
+        self.p.keys("Escape")
+
+    def tearDown(self):
+        self.assertEqual(self.p.gtk_criticals()[self.criticals:], [], "the program reported GTK criticals")
+
     def shot(self, wid, name=None):
         return self.p.settled(wid, path=name and os.path.join(OPTS.screenshots, name + ".png"))
 
-    def test_a_main_takes_no_keys_while_the_creation_window_is_open(self):
-        # Minimize, Maximize, Close: the Close ring stays inside the window.
-        self.p.keys("Tab", "Tab", "Tab")
-        close = self.shot(self.main, "close-focused")
-        whole, seen = desktop.ring_inside(self.unfocused, close)
+    def drawn(self, wid, timeout=30):
+        """`wid` once its page shows its title bar (the free strip between the title and
+        the buttons) and has settled; the window's width."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            picture = self.p.shot(wid).convert("RGB")
+            if near(picture.getpixel((picture.width - 3 * BUTTON - 30, TITLE_BAR_HEIGHT // 2)), TITLE_BAR_COLOUR):
+                return self.p.settled(wid, quiet=0.5).width
+            time.sleep(0.1)
+        self.fail(f"window {wid} never drew its page")
+
+    def gone(self, title, timeout=10):
+        deadline = time.time() + timeout
+        while self.p.windows(title) and time.time() < deadline:
+            time.sleep(0.1)
+        return not self.p.windows(title)
+
+    def close_by_title_bar(self, wid):
+        width = self.drawn(wid)
+        self.p.click(wid, width - BUTTON // 2, TITLE_BAR_HEIGHT // 2)
+        self.assertTrue(self.gone(CREATION), "the title bar's close left the creation window open")
+
+    def focus_create(self):
+        """Main active with its focus on "Create a new Certificate": a press on the
+        header's title, then Tab to the button after it."""
+        self.p.activate(self.main)
+        self.p.click(self.main, *HEADER_TITLE)
+        self.p.keys("Tab")
+
+    def open_creation(self):
+        """The creation window, opened from main by the keyboard and showing its page."""
+        self.focus_create()
+        self.p.keys("Return")
+        wid = self.p.window(CREATION)
+        self.drawn(wid)
+        return wid
+
+
+class Desktop(Sigilbox):
+    def test_close_and_create_rings_on_main(self):
+        self.p.activate(self.main)
+        self.p.click(self.main, *HEADER_TITLE)
+        unfocused = self.shot(self.main, "main-unfocused")
+        # Back from the header: Close, whose ring stays inside the window.
+        self.p.keys("shift+Tab")
+        close = with_corners_of(unfocused, self.shot(self.main, "close-focused"))
+        whole, seen = desktop.ring_inside(unfocused, close)
         self.assertTrue(whole, f"the Close ring is cut by the window's edge: {seen}")
         # "Create a new Certificate", an outlined button: its ring stands apart.
         self.p.keys("Tab")
         create = self.shot(self.main, "create-focused")
-        *_, ring = desktop.changed_boxes(self.unfocused, create)
-        apart, seen = desktop.ring_stands_apart(self.unfocused, create, ring)
+        *_, ring = desktop.changed_boxes(unfocused, create)
+        apart, seen = desktop.ring_stands_apart(unfocused, create, ring)
         self.assertTrue(apart, f"the ring of Create a new Certificate does not stand apart: {seen}")
-        self.p.keys("Return")
-        self.__class__.creation = self.p.window(CREATION)
-        self.shot(self.creation, "creation-opened")
-        # Back on the dimmed main (as Alt+Tab or a press on it would bring it), the
-        # keys that would reach the second profile's Select badge and its trash icon.
+
+    def test_main_takes_no_keys_while_the_creation_window_is_open(self):
+        # From "Create a new Certificate", the keys that reach the second profile's
+        # Select badge (which makes it active) and its trash icon (which asks).
+        select_and_trash = [*["Tab"] * 6, "space", "Tab", "Return"]
+        creation = self.open_creation()
+        self.shot(creation, "creation-opened")
+        # Back on the dimmed main, as Alt+Tab or a press on it would bring it.
         self.p.activate(self.main)
-        self.p.keys(*["Tab"] * 6, "space", "Tab", "Return")
+        self.p.keys(*select_and_trash)
         self.shot(self.main, "main-while-creating")
-        time.sleep(0.5)
+        self.close_by_title_bar(creation)
         self.assertEqual(self.p.s.requests("POST", SET_ACTIVE), 0, "a key on main changed the active profile")
+        # The same keys, now that main takes them, reach their controls.
+        self.focus_create()
+        self.p.keys(*select_and_trash)
+        self.assertTrue(self.p.wait_requests("POST", SET_ACTIVE, 1),
+                        "the keys never reached the Select badge, even with the creation window closed")
+        self.shot(self.main, "main-after-creating")
+        self.p.keys("Escape")
         self.assertEqual(self.p.s.requests("POST", DELETE), 0)
 
-    def test_b_after_next_the_keyboard_goes_on_in_the_new_step(self):
-        self.p.activate(self.creation)
-        picture = self.shot(self.creation)
-        width, height = picture.size
+    def test_after_next_the_keyboard_goes_on_in_the_new_step(self):
+        creation = self.open_creation()
         # Profile name, then the Korvo tile.
         self.p.keys("Tab", "Tab", "Tab", "Tab")
         self.p.type("deskprofile")
         self.p.keys("Tab", "space")
-        korvo = self.shot(self.creation, "wizard-profile-step")
+        korvo = self.shot(creation, "wizard-profile-step")
         # Brevane, then "Next" (Previous rests): a filled button of the accent colour,
         # whose ring stands apart from its fill.
         self.p.keys("Tab", "Tab")
-        next_focused = self.shot(self.creation, "wizard-next-focused")
+        next_focused = self.shot(creation, "wizard-next-focused")
         *_, ring = desktop.changed_boxes(korvo, next_focused)
         apart, seen = desktop.ring_stands_apart(korvo, next_focused, ring)
         self.assertTrue(apart, f"Next's ring does not stand apart: {seen}")
         # "Next" by the pointer, as a person often does.
-        self.p.click(self.creation, *self.find_next(korvo))
-        before = self.shot(self.creation, "wizard-author-step")
+        self.p.click(creation, *self.find_next(korvo))
+        before = self.shot(creation, "wizard-author-step")
         # Each Tab moves the focus to a control that shows it, inside the step first.
         seen = []
         for n in range(4):
             self.p.keys("Tab")
-            after = self.shot(self.creation, f"wizard-author-tab-{n + 1}")
+            after = self.shot(creation, f"wizard-author-tab-{n + 1}")
             box = desktop.changed_box(before, after)
             self.assertIsNotNone(box, f"Tab {n + 1} after Next reached nothing ({seen})")
             seen.append(box)
@@ -114,29 +199,88 @@ class Desktop(unittest.TestCase):
         r, g, b = pixel
         return b > 200 and r < 110 and 60 < g < 140
 
-    def test_c_main_has_its_focus_again_once_the_creation_window_closes(self):
-        self.p.activate(self.creation)
-        # The close button at the right end of the wizard's own title bar.
-        width = self.p.geometry(self.creation)[2]
-        self.p.click(self.creation, width - 16, TITLE_BAR_HEIGHT // 2)
-        deadline = time.time() + 10
-        while self.p.windows(CREATION) and time.time() < deadline:
-            time.sleep(0.1)
-        self.assertFalse(self.p.windows(CREATION), "the creation window stayed open")
+    def test_main_has_its_focus_again_once_the_creation_window_closes(self):
+        self.close_by_title_bar(self.open_creation())
         self.p.activate(self.main)
         # The focus is on "Create a new Certificate" again: Return opens the window.
         self.p.keys("Return")
-        self.__class__.creation = self.p.window(CREATION, timeout=10)
+        self.p.window(CREATION, timeout=10)
 
-    def test_d_delete_dialog_holds_the_keyboard_from_the_first_press(self):
-        # The wizard opened again by the test before, once it shows its page, closes.
-        self.p.activate(self.creation)
-        self.shot(self.creation, "creation-opened-again")
-        width = self.p.geometry(self.creation)[2]
-        self.p.click(self.creation, width - 16, TITLE_BAR_HEIGHT // 2)
+    def test_the_title_bar_closes_the_creation_window_while_a_creation_runs(self):
+        # The service takes the certificate's generation and never answers.
+        self.p.s.tell(f"hold POST {GENERATE}")
+        creation = self.open_creation()
+        # Profile name, the Korvo tile, Brevane, Next.
+        self.p.keys("Tab", "Tab", "Tab", "Tab")
+        self.p.type("runningprofile")
+        self.p.keys("Tab", "space", "Tab", "Tab", "Return")
+        # From the new key file's tiles: author name, password and its confirmation (the
+        # key file name between them rests).
+        self.p.keys("Tab", "Tab")
+        self.p.type("Runner")
+        self.p.keys("Tab")
+        self.p.type("Abcd1234")
+        self.p.keys("Tab")
+        self.p.type("Abcd1234")
+        author = self.shot(creation, "creation-author-filled")
+        self.p.click(creation, *self.find_next(author))
+        # The distributor step is complete at once: Create, in Next's place.
+        distributor = self.shot(creation, "creation-distributor-step")
+        self.p.click(creation, *self.find_next(distributor))
+        self.assertTrue(self.p.wait_requests("POST", GENERATE, 1), "the creation never started")
+        self.shot(creation, "creation-running")
+        self.close_by_title_bar(creation)
+
+    def glyph_is_restore(self, picture):
+        """Whether the maximise button shows the restore glyph (two overlapping squares)
+        rather than the maximise glyph (one square): the one square's lower right corner
+        lies where the restore glyph has nothing."""
+        rgb = picture.convert("RGB")
+        # The glyph's 12-pixel box, centred in the button.
+        left = picture.width - 1 - 2 * BUTTON + (BUTTON - 12) // 2
+        top = 1 + (BUTTON - 12) // 2
+        corner = [rgb.getpixel((left + x, top + y)) for x in range(9, 12) for y in range(9, 12)]
+        return max(sum(p) for p in corner) < 3 * 128
+
+    def test_the_maximise_glyph_follows_the_window_after_a_double_click_on_the_title_bar(self):
         self.p.activate(self.main)
+        normal = self.p.geometry(self.main)[2:]
+
+        def resized(to_normal):
+            deadline = time.time() + 10
+            while time.time() < deadline:
+                if (self.p.geometry(self.main)[2:] == normal) == to_normal:
+                    return True
+                time.sleep(0.05)
+            return False
+
+        # A double click on the free strip of the title bar: the window is maximised.
+        desktop.xdotool("mousemove", "--window", self.main, normal[0] // 2, TITLE_BAR_HEIGHT // 2)
+        desktop.xdotool("click", "--repeat", 2, "--delay", 80, 1)
+        try:
+            self.assertTrue(resized(False), "a double click on the title bar did not maximise the window")
+            self.assertTrue(self.glyph_is_restore(self.shot(self.main, "maximise-glyph-after-double-click")),
+                            "the maximised window shows the maximise glyph")
+            # The button: the window is restored, and the glyph says it can be maximised.
+            width = self.p.geometry(self.main)[2]
+            self.p.click(self.main, width - BUTTON - BUTTON // 2, TITLE_BAR_HEIGHT // 2)
+            self.assertTrue(resized(True), "the maximise button did not restore the window")
+            picture = self.shot(self.main, "maximise-glyph-after-double-click-and-press")
+            self.assertFalse(self.glyph_is_restore(picture), "the restored window shows the restore glyph")
+        finally:
+            if not resized(True):
+                width = self.p.geometry(self.main)[2]
+                self.p.click(self.main, width - BUTTON - BUTTON // 2, TITLE_BAR_HEIGHT // 2)
+
+
+class DeleteDialog(Sigilbox):
+    """Deletes a profile: a program and a service of its own, whose profile list the
+    other tests never see."""
+
+    def test_delete_dialog_holds_the_keyboard_from_the_first_press(self):
         # From "Create a new Certificate": Issue Report, the first row, its badge,
         # then its trash icon, which asks before deleting.
+        self.focus_create()
         self.p.keys("Tab", "Tab", "Tab", "Tab")
         before = self.shot(self.main, "trash-focused")
         self.p.keys("Return")
