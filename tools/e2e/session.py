@@ -26,6 +26,7 @@ selenium_driver does so through WebKitWebDriver, and wait_until waits on its win
 """
 
 import argparse
+import json
 import os
 import shutil
 import subprocess
@@ -111,11 +112,17 @@ class Session:
         self.service.stdin.flush()
         if line in _COUNTING or line.startswith("requests "):
             return int(self.service.stdout.readline())
+        if line.startswith("body "):
+            return json.loads(self.service.stdout.readline())
         return None
 
     def requests(self, method, path):
         """How many `method` requests the service has had for `path` ("/api/v1/...")."""
         return self.tell(f"requests {method} {path}")
+
+    def last_body(self, method, path):
+        """The JSON body of the service's last `method` request for `path`; None when none came."""
+        return self.tell(f"body {method} {path}")
 
     def wait_for_service(self, line, value, timeout=10):
         deadline = time.time() + timeout
