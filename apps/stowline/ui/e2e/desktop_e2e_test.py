@@ -7,12 +7,13 @@ gets and by what the window shows.
 
     desktop_e2e_test.py --app PATH --service PATH --driver PATH --screenshots DIR
 
-The tests run in name order on one program and one service; each starts where the
-one before left the window.
+Each test has a program and a service of its own, just started: nothing focused, the
+demo data as it comes. A test sets up the window it needs from there, so a failure
+tells of its own fault and leaves nothing behind for the tests after it.
 """
 
 import os
-import time
+import signal
 import unittest
 
 import desktop
@@ -29,18 +30,22 @@ TABS = ["Installed Packages", "Advanced SDK Installation", "Extension SDK"]
 
 
 class Desktop(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.p, cls.win, cls.unfocused = desktop.start(OPTS.app, "Stowline", ("GET", "/api/v1/installed-pkg-list"),
-                                                      service=[OPTS.service, "--demo"], prefix="stowline-desktop-e2e-")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.p.close()
-
     def setUp(self):
-        if self.p.active_window() != self.win:
-            self.p.activate(self.win)
+        self.p, self.win, self.unfocused = desktop.start(OPTS.app, "Stowline", ("GET", "/api/v1/installed-pkg-list"),
+                                                         service=[OPTS.service, "--demo"], prefix="stowline-desktop-e2e-")
+
+    def tearDown(self):
+        # Once: a restart that failed to start the program leaves nothing to close.
+        p, self.p = self.p, None
+        if p:
+            p.close()
+            self.assertEqual(p.gtk_criticals(), [], "the program reported criticals of GTK")
+
+    def restart(self):
+        """The program closed (its output checked) and started anew: a test's next case
+        starts from the window as it starts, as the first did."""
+        self.tearDown()
+        self.setUp()
 
     def shot(self, name=None):
         """The window once it has settled, saved as `name` when given."""
@@ -85,39 +90,46 @@ class Desktop(unittest.TestCase):
     # ---- the focus ring: apart from the control and its surroundings, inside the window ----
 
     def test_aa_the_title_bar_rings_stay_inside_the_window(self):
-        self.p.keys("Tab", "Tab")
+        self.p.keys(*["Tab"] * len(TITLE_BAR))
         close = self.shot("close-focused")
         whole, seen = desktop.ring_inside(self.unfocused, close)
         self.assertTrue(whole, f"the Close ring is cut by the window's edge: {seen}")
-        self.p.keys("shift+Tab", "shift+Tab")
 
     def test_ab_outlined_buttons_show_a_ring_apart_from_their_outline(self):
-        for name, tabs in (("Repository", len(TITLE_BAR)), ("Update", len(TITLE_BAR) + len(HEADER) + len(TABS))):
+        # From nothing focused: the first Tab reaches the first control.
+        cases = (("Repository", len(TITLE_BAR) + 1), ("Update", len(TITLE_BAR) + len(HEADER) + len(TABS) + 1))
+        for i, (name, tabs) in enumerate(cases):
             with self.subTest(name):
+                if i:
+                    self.restart()
                 self.p.keys(*["Tab"] * tabs)
                 after = self.shot(f"{name.lower()}-focused")
                 box = self.ring_box(after)
                 self.assertIsNotNone(box, f"Tab did not focus {name}")
                 apart, seen = desktop.ring_stands_apart(self.unfocused, after, box)
                 self.assertTrue(apart, f"{name}'s ring does not stand apart: {seen}")
-                self.p.keys(*["shift+Tab"] * tabs)
 
     # ---- modal boxes ----
 
+    def open_tab(self, name):
+        """Opens the tab `name` by the keyboard, from the window as it starts (nothing
+        focused): the title bar, the header, then the tabs. The tab keeps the focus."""
+        self.p.keys(*["Tab"] * (len(TITLE_BAR) + len(HEADER) + TABS.index(name) + 1), "Return")
+
     def open_extension_tab(self):
-        # From the first control (where the test before left the focus): the rest of
-        # the title bar, the header, then the tabs.
-        self.p.keys(*["Tab"] * (len(TITLE_BAR) + len(HEADER) + len(TABS) - 1), "Return")
-        deadline = time.time() + 15
-        while self.p.s.requests("GET", EXTENSIONS) < 1 and time.time() < deadline:
-            time.sleep(0.1)
+        self.open_tab("Extension SDK")
+        self.assertTrue(self.p.wait_requests("GET", EXTENSIONS, 1, timeout=15), "the Extension SDK tab did not open")
+        self.p.settled(self.win)
+
+    def open_extension_dialog(self):
+        """The Extension SDK tab, then its dialog opened by Add Extension (after the
+        sub-tabs Repositories and Packages)."""
+        self.open_extension_tab()
+        self.p.keys("Tab", "Tab", "Tab", "Return")
         self.p.settled(self.win)
 
     def test_b_extension_dialog_holds_the_keyboard_from_the_first_press(self):
-        self.open_extension_tab()
-        # Repositories, Packages, then Add Extension.
-        self.p.keys("Tab", "Tab", "Tab", "Return")
-        self.p.settled(self.win)
+        self.open_extension_dialog()
         before = self.added()
         # The dialog opens in Name: Name, Repository URL, Browse, Cancel, Add.
         self.p.type("Desk Samples")
@@ -137,6 +149,14 @@ class Desktop(unittest.TestCase):
                         "Shift+Tab from Name did not reach Add")
 
     def test_c_add_gives_the_focus_back_to_add_extension(self):
+        self.open_extension_dialog()
+        before = self.added()
+        self.p.type("Desk Samples")
+        self.p.keys("Tab")
+        self.p.type("https://packages.example.com/desk/")
+        # Browse, Cancel, then Add.
+        self.p.keys("Tab", "Tab", "Tab", "Return")
+        self.assertTrue(self.p.wait_requests("POST", EXTENSIONS, before + 1, timeout=5), "Add sent nothing")
         self.p.settled(self.win)
         before = self.added()
         # Return on the focused Add Extension opens the dialog again.
@@ -153,10 +173,8 @@ class Desktop(unittest.TestCase):
         self.shot("extension-dialog-closed-by-add")
 
     def test_d_a_press_on_the_backdrop_keeps_the_focus_in_the_dialog(self):
-        self.p.settled(self.win)
+        self.open_extension_dialog()
         before = self.added()
-        self.p.keys("Return")
-        self.p.settled(self.win)
         # A press beside the dialog, on its dimmed backdrop.
         self.p.click(self.win, 20, 300)
         self.p.type("Desk Samples Three")
@@ -166,16 +184,18 @@ class Desktop(unittest.TestCase):
         self.assertTrue(self.p.wait_requests("POST", EXTENSIONS, before + 1, timeout=5),
                         "a press on the backdrop took the focus out of Name")
 
-    # ---- a control busy with its request keeps the focus ----
+    # ---- a control busy with its request keeps the focus and takes no press ----
+
+    def focus_last_switch(self):
+        """The Extension SDK tab, then the focus on its last row's switch: from the tab
+        back to the first control, then round to the page's end: the last row's Delete,
+        Edit, then its switch."""
+        self.open_extension_tab()
+        self.p.keys(*["shift+Tab"] * (len(TITLE_BAR) + len(HEADER) + len(TABS) - 1))
+        self.p.keys("shift+Tab", "shift+Tab", "shift+Tab")
 
     def test_e_the_switch_takes_a_second_space_once_its_request_has_ended(self):
-        # The notice of the last Add goes after five seconds (its close button is one
-        # more stop on the way).
-        time.sleep(5.5)
-        # From Add Extension (where Add left the focus) back to the first control,
-        # then round to the page's end: the last row's Delete, Edit, then its switch.
-        self.p.keys(*["shift+Tab"] * (len(TITLE_BAR) + len(HEADER) + len(TABS) + 2))
-        self.p.keys("shift+Tab", "shift+Tab", "shift+Tab")
+        self.focus_last_switch()
         self.shot("switch-focused")
         deactivated = self.p.s.requests("PUT", f"{EXTENSIONS}/*/deactivate")
         activated = self.p.s.requests("PUT", f"{EXTENSIONS}/*/activate")
@@ -188,13 +208,67 @@ class Desktop(unittest.TestCase):
                         "a second Space on the switch, once its request had ended, sent nothing")
         self.shot("switch-after-second-space")
 
-    # ---- the licence dialog (last: it starts an installation) ----
+    def test_ea_a_press_on_a_resting_switch_does_nothing(self):
+        self.focus_last_switch()
+        service = self.p.s.service
+        # The service holds its answer while stopped: the last row's request stays under
+        # way, and every switch rests meanwhile.
+        os.kill(service.pid, signal.SIGSTOP)
+        try:
+            self.p.keys("space")
+            # A press on the empty page below the table first, so the press on the
+            # switch changes no focus ring; then a press on the third row's switch, and
+            # the pointer back where it was (its hover look and tooltip gone with it).
+            self.p.click(self.win, 450, 520)
+            resting = self.shot()
+            self.p.click(self.win, 37, 342)
+            desktop.xdotool("mousemove", "--window", self.win, 450, 520)
+            pressed = self.shot("resting-switch-pressed")
+        finally:
+            os.kill(service.pid, signal.SIGCONT)
+        self.assertIsNone(desktop.changed_box(resting, pressed), "a press on a resting switch selected its row")
+        self.assertTrue(self.p.wait_requests("PUT", f"{EXTENSIONS}/*/deactivate", 1), "Space on the switch sent nothing")
+
+    # ---- Package Details: its close button gives the focus back to the row ----
+
+    def test_f_closing_package_details_gives_the_focus_back_to_its_row(self):
+        # By the keyboard: Tab to the details' close button, Return; by the pointer: a
+        # press on it.
+        for i, how in enumerate(("keyboard", "pointer")):
+            with self.subTest(how):
+                if i:
+                    self.restart()
+                self.open_extension_tab()
+                # Repositories, then Packages; its tree: Add Extension, the first row's
+                # expander, then the row itself.
+                self.p.keys("Tab", "Tab", "Return")
+                self.assertTrue(self.p.wait_requests("GET", f"{EXTENSIONS}/packages", 1), "the packages never loaded")
+                self.p.settled(self.win)
+                self.p.keys("Tab", "Tab", "Tab")
+                row = self.shot()
+                self.p.keys("Return")
+                opened = self.shot()
+                self.assertIsNotNone(desktop.changed_box(row, opened), "Return on the row showed no details")
+                if how == "keyboard":
+                    # The rest of the tree's three rows (the first one's button, then the
+                    # expander, row and button of the others), then the details' close.
+                    self.p.keys(*["Tab"] * 8, "Return")
+                else:
+                    # The close button at the details' top right corner.
+                    self.p.click(self.win, self.unfocused.size[0] - 42, 213)
+                closed = self.shot(f"package-details-closed-by-{how}")
+                self.assertIsNotNone(desktop.changed_box(opened, closed), "the details did not close")
+                if how == "keyboard":
+                    self.assertIsNone(desktop.changed_box(row, closed), "the row does not show the focus")
+                # Return on the row shows its details again.
+                self.p.keys("Return")
+                self.assertIsNone(desktop.changed_box(opened, self.shot()),
+                                  "the focus was not on the row when the details closed")
+
+    # ---- the licence dialog ----
 
     def test_z_licence_dialog_holds_the_keyboard_from_the_first_press(self):
-        # The switch (last row) to the first control, then the Advanced tab.
-        self.p.settled(self.win)
-        self.p.keys("Tab", "Tab", "Tab")
-        self.p.keys(*["Tab"] * (len(TITLE_BAR) + len(HEADER) + 1), "Return")
+        self.open_tab("Advanced SDK Installation")
         # The Extension SDK tab, then the version cards: 10.0 Korvo, then 9.0 TV, whose
         # Install asks for the licence first.
         self.p.keys("Tab", "Tab", "Tab")
