@@ -29,6 +29,11 @@ export type EventHandler<T> = (e: HostEventMessage<T>) => void;
 export function invoke<T = unknown>(cmd: string, args?: Record<string, unknown>): Promise<T>;
 export const core: { invoke: typeof invoke };
 
+// ---- keys ----
+
+/** Whether a key event is Tab or Shift+Tab (which an X server may send with the key "Unidentified"). */
+export function isTabKey(event: { key: string; code: string }): boolean;
+
 // ---- events ----
 
 /** Names of the events the host emits for windows. */

@@ -23,6 +23,15 @@ export function invoke(cmd, args = {}) {
 
 export const core = { invoke };
 
+// ---- keys ----
+
+// Whether a key event is Tab or Shift+Tab. Shift+Tab typed on an X server is the
+// keysym ISO_Left_Tab, which reaches the page with the key "Unidentified": its
+// code still names the Tab key.
+export function isTabKey(event) {
+  return event.key === 'Tab' || event.code === 'Tab';
+}
+
 // ---- events ----
 
 import { HostEvent } from './events.js';

@@ -1,4 +1,5 @@
 import { Dialog } from '@base-ui/react/dialog';
+import { isTabKey } from '@korvo/host';
 import { useEffect, useRef, type ReactNode, type RefObject } from 'react';
 import { tabbables } from './focus';
 import { returnFocusFrom, useFocusKeeper } from './focusKeeper';
@@ -61,9 +62,7 @@ function useTitleBarInTabOrder(on: boolean, popup: RefObject<HTMLElement | null>
     if (!on) return;
     const onKeyDown = (event: KeyboardEvent) => {
       const bar = liveTitleBar(true);
-      // Shift+Tab from the X server may come with the key "Unidentified": the physical key tells.
-      const tab = event.key === 'Tab' || event.code === 'Tab';
-      if (!tab || event.altKey || event.ctrlKey || event.metaKey || !bar || !popup.current) return;
+      if (!isTabKey(event) || event.altKey || event.ctrlKey || event.metaKey || !bar || !popup.current) return;
       const barControls = tabbables(bar);
       const ring = [...barControls, ...tabbables(popup.current)];
       const at = document.activeElement;

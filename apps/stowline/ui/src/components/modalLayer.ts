@@ -5,6 +5,7 @@
 // the focus back when it closes. Layers stack: the newest one holds the
 // keyboard and the pointer, wherever it is drawn, and the ones below wait
 // behind it. No key closes a layer; that is up to its owner.
+import { isTabKey } from '@korvo/host';
 import { useLayoutEffect, useRef, type RefObject } from 'react';
 
 interface Layer {
@@ -79,12 +80,8 @@ function focusInto(layer: Layer): void {
   first.focus({ preventScroll: true });
 }
 
-// Tab by its key or by its code: Shift+Tab from an X server is the keysym
-// ISO_Left_Tab, which reaches the page with the key "Unidentified".
-const isTab = (e: KeyboardEvent) => e.key === 'Tab' || e.code === 'Tab';
-
 function onKeyDown(e: KeyboardEvent): void {
-  if (!isTab(e) || e.altKey || e.ctrlKey || e.metaKey) return;
+  if (!isTabKey(e) || e.altKey || e.ctrlKey || e.metaKey) return;
   const dialog = layers.at(-1)?.dialog;
   if (!dialog) return;
   e.preventDefault();
