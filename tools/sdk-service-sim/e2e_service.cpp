@@ -14,8 +14,9 @@
 //                  POST /api/v1/extension-sdk), query left out; a "*" in <path> stands
 //                  for any text (PUT /api/v1/extension-sdk/*/activate)
 //   body <method> <path>
-//                  prints the body of the last <method> request to <path> as one line
-//                  of compact JSON ("null" when there was none or it is no JSON)
+//                  prints the body of the last <method> request to <path> (a "*"
+//                  as above) as one line of compact JSON ("null" when there was
+//                  none or it is no JSON)
 //   fail <method> <path> <status>
 //                  answers <method> <path> (such as POST /api/v1/sdk-install) with
 //                  <status> and a JSON error from now on
@@ -33,6 +34,33 @@
 
 #include "core/server.h"
 #include "service/demo_service.h"
+
+namespace {
+
+// The "<method> <path>" a line names after its first `skip` characters; a "*" in
+// the path stands for any text.
+struct Target {
+  std::string method, path;
+
+  bool matches(const sim::Request& r) const {
+    if (r.method != method) return false;
+    const std::string p = r.path();
+    const auto star = path.find('*');
+    if (star == std::string::npos) return p == path;
+    const std::string_view head = std::string_view(path).substr(0, star);
+    const std::string_view tail = std::string_view(path).substr(star + 1);
+    return p.size() >= head.size() + tail.size() && p.starts_with(head) && p.ends_with(tail);
+  }
+};
+
+Target target(const std::string& line, std::size_t skip) {
+  std::istringstream words(line.substr(skip));
+  Target t;
+  words >> t.method >> t.path;
+  return t;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   bool demo = false;
@@ -95,29 +123,15 @@ int main(int argc, char** argv) {
     } else if (line == "pongs") {
       std::cout << frames(sim::ReceivedFrame::Kind::pong) << std::endl;
     } else if (line.rfind("requests ", 0) == 0) {
-      std::istringstream words(line.substr(9));
-      std::string method, path;
-      words >> method >> path;
+      const Target t = target(line, 9);
       std::size_t n = 0;
-      const auto star = path.find('*');
-      const std::string head = path.substr(0, star);
-      const std::string tail = star == std::string::npos ? "" : path.substr(star + 1);
-      for (const auto& r : s.requests()) {
-        const std::string p = r.path();
-        const bool matches = star == std::string::npos
-                                 ? p == path
-                                 : p.size() >= head.size() + tail.size() && p.rfind(head, 0) == 0 &&
-                                       p.compare(p.size() - tail.size(), tail.size(), tail) == 0;
-        n += r.method == method && matches;
-      }
+      for (const auto& r : s.requests()) n += t.matches(r);
       std::cout << n << std::endl;
     } else if (line.rfind("body ", 0) == 0) {
-      std::istringstream words(line.substr(5));
-      std::string method, path;
-      words >> method >> path;
+      const Target t = target(line, 5);
       nlohmann::json body;
       for (const auto& r : s.requests()) {
-        if (r.method == method && r.path() == path) body = r.json().value_or(nullptr);
+        if (t.matches(r)) body = r.json().value_or(nullptr);
       }
       std::cout << body.dump() << std::endl;
     } else if (line.rfind("fail ", 0) == 0) {
@@ -128,10 +142,8 @@ int main(int argc, char** argv) {
       s.script(method, path,
                sim::Script::answer(sim::Reply::json({{"status", "error"}, {"message", "scripted failure"}}, status)));
     } else if (line.rfind("hold ", 0) == 0) {
-      std::istringstream words(line.substr(5));
-      std::string method, path;
-      words >> method >> path;
-      s.script(method, path, sim::Script::silent());
+      const Target t = target(line, 5);
+      s.script(t.method, t.path, sim::Script::silent());
     } else if (line == "clear") {
       s.clear_scripts();
     }
