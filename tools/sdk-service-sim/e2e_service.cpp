@@ -18,10 +18,11 @@
 //                  as above) as one line of compact JSON ("null" when there was
 //                  none or it is no JSON)
 //   fail <method> <path> <status>
-//                  answers <method> <path> (such as POST /api/v1/sdk-install) with
-//                  <status> and a JSON error from now on
+//                  answers <method> <path> (such as POST /api/v1/sdk-install; a "*"
+//                  as above) with <status> and a JSON error from now on
 //   hold <method> <path>
-//                  never answers <method> <path> from now on (the request stays open)
+//                  never answers <method> <path> (a "*" as above) from now on (the
+//                  request stays open)
 //   clear          drops every "fail" and "hold"
 // and ends at the end of its input.
 #include <cstdint>
@@ -37,24 +38,15 @@
 
 namespace {
 
-// The "<method> <path>" a line names after its first `skip` characters; a "*" in
-// the path stands for any text.
+// The "<method> <path>" a line names next, read from its `words`; a "*" in the path
+// stands for any text.
 struct Target {
   std::string method, path;
 
-  bool matches(const sim::Request& r) const {
-    if (r.method != method) return false;
-    const std::string p = r.path();
-    const auto star = path.find('*');
-    if (star == std::string::npos) return p == path;
-    const std::string_view head = std::string_view(path).substr(0, star);
-    const std::string_view tail = std::string_view(path).substr(star + 1);
-    return p.size() >= head.size() + tail.size() && p.starts_with(head) && p.ends_with(tail);
-  }
+  bool matches(const sim::Request& r) const { return r.method == method && sim::path_matches(path, r.path()); }
 };
 
-Target target(const std::string& line, std::size_t skip) {
-  std::istringstream words(line.substr(skip));
+Target target(std::istream& words) {
   Target t;
   words >> t.method >> t.path;
   return t;
@@ -108,6 +100,9 @@ int main(int argc, char** argv) {
   };
   std::cout << s.port() << std::endl;
   for (std::string line; std::getline(std::cin, line);) {
+    std::istringstream words(line);
+    std::string verb;
+    words >> verb;
     if (line.rfind("text ", 0) == 0) {
       s.push_text(line.substr(5));
     } else if (line.rfind("ping ", 0) == 0) {
@@ -123,26 +118,25 @@ int main(int argc, char** argv) {
     } else if (line == "pongs") {
       std::cout << frames(sim::ReceivedFrame::Kind::pong) << std::endl;
     } else if (line.rfind("requests ", 0) == 0) {
-      const Target t = target(line, 9);
+      const Target t = target(words);
       std::size_t n = 0;
       for (const auto& r : s.requests()) n += t.matches(r);
       std::cout << n << std::endl;
     } else if (line.rfind("body ", 0) == 0) {
-      const Target t = target(line, 5);
+      const Target t = target(words);
       nlohmann::json body;
       for (const auto& r : s.requests()) {
         if (t.matches(r)) body = r.json().value_or(nullptr);
       }
       std::cout << body.dump() << std::endl;
     } else if (line.rfind("fail ", 0) == 0) {
-      std::istringstream words(line.substr(5));
-      std::string method, path;
+      const Target t = target(words);
       int status = 500;
-      words >> method >> path >> status;
-      s.script(method, path,
+      words >> status;
+      s.script(t.method, t.path,
                sim::Script::answer(sim::Reply::json({{"status", "error"}, {"message", "scripted failure"}}, status)));
     } else if (line.rfind("hold ", 0) == 0) {
-      const Target t = target(line, 5);
+      const Target t = target(words);
       s.script(t.method, t.path, sim::Script::silent());
     } else if (line == "clear") {
       s.clear_scripts();

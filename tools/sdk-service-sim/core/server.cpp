@@ -245,8 +245,14 @@ awaitable<void> Server::Impl::http_session(tcp::socket socket) {
     {
       std::lock_guard lock(mu);
       log.push_back(record);
+      const std::string path = record.path();
       for (const auto& method : {record.method, std::string()}) {
-        auto it = scripts.find({method, record.path()});
+        auto it = scripts.find({method, path});
+        if (it == scripts.end()) {
+          it = std::find_if(scripts.begin(), scripts.end(), [&](const auto& entry) {
+            return entry.first.first == method && path_matches(entry.first.second, path);
+          });
+        }
         if (it != scripts.end()) {
           script = it->second;
           break;
@@ -541,6 +547,14 @@ std::string Server::events_url() const {
 void Server::set_handler(Handler handler) {
   std::lock_guard lock(impl_->mu);
   impl_->handler = std::move(handler);
+}
+
+bool path_matches(std::string_view pattern, std::string_view path) {
+  const auto star = pattern.find('*');
+  if (star == std::string_view::npos) return path == pattern;
+  const std::string_view head = pattern.substr(0, star);
+  const std::string_view tail = pattern.substr(star + 1);
+  return path.size() >= head.size() + tail.size() && path.starts_with(head) && path.ends_with(tail);
 }
 
 void Server::script(std::string method, std::string path, Script s) {

@@ -63,6 +63,10 @@ struct Request {
   std::optional<nlohmann::json> json() const;
 };
 
+// Whether the raw `path` (such as "/api/v1/extension-sdk/a/activate") is the one
+// `pattern` names; a "*" in the pattern stands for any text ("/api/v1/extension-sdk/*/activate").
+bool path_matches(std::string_view pattern, std::string_view path);
+
 struct Reply {
   int status = 200;
   Headers headers;      // sent as given; add Content-Type yourself (json() does)
@@ -146,7 +150,9 @@ class Server {
   // Answering.
   void set_handler(Handler handler);
   // Scripts `method` ("" for any) on `path` (the raw path, without the query; the
-  // full path such as "/api/v1/sdk-install"). Replaces an earlier script there.
+  // full path such as "/api/v1/sdk-install"; a "*" in it stands for any text, as in
+  // `path_matches`). Replaces an earlier script there. A script for the very path
+  // comes before one whose "*" matches it.
   void script(std::string method, std::string path, Script s);
   void clear_scripts();
 

@@ -105,6 +105,23 @@ TEST_F(ServerTest, ScriptsOverrideTheHandlerWhichOverridesNotFound) {
   EXPECT_EQ(server_->requests().size(), 5u);
 }
 
+TEST_F(ServerTest, AScriptsStarStandsForAnyTextAndTheVeryPathComesFirst) {
+  server_->set_handler([](const Request&) { return Reply::text("handled"); });
+  server_->script("GET", "/api/v1/ext/*/on", Script::answer(Reply::text("any", 503)));
+  server_->script("GET", "/api/v1/ext/b/on", Script::answer(Reply::text("b", 500)));
+  struct Case {
+    std::string path;
+    std::pair<unsigned, std::string> reply;
+  };
+  for (const auto& c : std::vector<Case>{{"/ext/a/on", {503, "any"}},
+                                         {"/ext/a%2Fc/on", {503, "any"}},
+                                         {"/ext/b/on", {500, "b"}},
+                                         {"/ext/a/off", {200, "handled"}},
+                                         {"/ext/on", {200, "handled"}}}) {
+    EXPECT_EQ(fetch(server_->base_url() + c.path), c.reply) << c.path;
+  }
+}
+
 TEST_F(ServerTest, DelayedReplyWaitsWithoutHoldingUpOtherRequests) {
   Script slow = Script::answer(Reply::text("slow"));
   slow.delay = 400ms;
