@@ -256,10 +256,9 @@ class Page(stowline_case.StowlineCase):
               lines: Math.round(m.getBoundingClientRect().height / parseFloat(getComputedStyle(m).lineHeight)) }));""")
 
     def add_extension(self, name):
-        # Once the list has come and the page is no longer busy: a press on Add Extension
-        # while the tab's first load runs does nothing, as it does for a user.
-        self.until("return !!document.querySelector('.repositories-table')"
-                   " && !!document.querySelector('.tab-add-button:not(:disabled):not([aria-disabled=true])')")
+        # A press on Add Extension while the tab's first load runs does nothing, as it
+        # does for a user.
+        self.until(stowline_case.EXTENSION_TAB_LOADED)
         self.click(".tab-add-button")
         self.until("return !!document.querySelector('.extension-sdk-dialog')")
         self.d.find_element(By.CSS_SELECTOR, "[placeholder='Enter extension name']").send_keys(name)

@@ -145,9 +145,7 @@ class Keyboard(stowline_case.StowlineCase):
     def test_c_extension_dialog_starts_in_its_name_field(self):
         self.js("[...document.querySelectorAll('.tab-item')].find((t) => t.textContent === 'Extension SDK').focus()")
         self.keys(Keys.ENTER)
-        # Once the tab's first load has ended: Add Extension rests while it runs.
-        self.until("return !!document.querySelector('.repositories-table')"
-                   " && !!document.querySelector('.tab-add-button:not(:disabled):not([aria-disabled=true])')")
+        self.until(stowline_case.EXTENSION_TAB_LOADED)
         self.js("document.querySelector('.tab-add-button').focus()")
         self.keys(Keys.ENTER)
         self.until("return document.activeElement?.placeholder === 'Enter extension name'")

@@ -17,6 +17,11 @@ OPTS = session.options("app", "service", "driver", "screenshots")
 # disabled, or (a busy one that keeps the focus) marked aria-disabled.
 RESTS = "const rests = (b) => b.disabled || b.getAttribute('aria-disabled') === 'true';\n"
 
+# True once the Extension SDK tab's first load has ended: its list has come and Add
+# Extension, which rests (and takes no press) while the load runs, is no longer resting.
+EXTENSION_TAB_LOADED = ("return !!document.querySelector('.repositories-table')"
+                        " && !!document.querySelector('.tab-add-button:not(:disabled):not([aria-disabled=true])')")
+
 
 class StowlineCase(unittest.TestCase):
     """One stowline with its own profile and service for the whole class, driven from
