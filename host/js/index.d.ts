@@ -33,6 +33,8 @@ export const core: { invoke: typeof invoke };
 
 /** Whether a key event is Tab or Shift+Tab (which an X server may send with the key "Unidentified"). */
 export function isTabKey(event: { key: string; code: string }): boolean;
+/** Focuses `element` as Tab does: with its focus ring, whatever moved the focus before. */
+export function focusAsByTab(element: HTMLElement): void;
 
 // ---- events ----
 

@@ -32,6 +32,14 @@ export function isTabKey(event) {
   return event.key === 'Tab' || event.code === 'Tab';
 }
 
+// Moves the focus to `element` as Tab would: the control shows its focus ring.
+// The engine draws the ring on a control a script focuses only when the control
+// before it had one, so a box opened by a pointer press would otherwise show no
+// ring however far Tab went round it.
+export function focusAsByTab(element) {
+  element.focus({ focusVisible: true });
+}
+
 // ---- events ----
 
 import { HostEvent } from './events.js';

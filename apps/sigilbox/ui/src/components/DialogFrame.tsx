@@ -1,5 +1,5 @@
 import { Dialog } from '@base-ui/react/dialog';
-import { isTabKey } from '@korvo/host';
+import { focusAsByTab, isTabKey } from '@korvo/host';
 import { useEffect, useRef, type ReactNode, type RefObject } from 'react';
 import { tabbables } from './focus';
 import { returnFocusFrom, useFocusKeeper } from './focusKeeper';
@@ -79,7 +79,7 @@ function useTitleBarInTabOrder(on: boolean, popup: RefObject<HTMLElement | null>
       if (!next) return;
       event.preventDefault();
       event.stopPropagation();
-      next.focus();
+      focusAsByTab(next);
     };
     document.addEventListener('keydown', onKeyDown, true);
     return () => document.removeEventListener('keydown', onKeyDown, true);

@@ -108,6 +108,26 @@ test.each(MODALS)('%s takes Shift+Tab from the X server as Shift+Tab', (_, modal
   expect(document.activeElement).toBe(start);
 });
 
+// The engine draws the ring on a control a script focuses only when the control before
+// it showed one; after a pointer press opened the box, none did.
+test.each(MODALS.filter(([name]) => name !== 'the popup without footer'))(
+  'a control of %s that Tab or Shift+Tab reaches shows its ring',
+  (_, modal) => {
+    render(<Window modal={modal()} />);
+    const focus = vi.spyOn(HTMLElement.prototype, 'focus');
+    try {
+      for (const shift of [false, false, true]) {
+        focus.mockClear();
+        tab(shift);
+        expect(focus.mock.contexts).toEqual([document.activeElement]);
+        expect(focus.mock.calls).toEqual([[{ focusVisible: true }]]);
+      }
+    } finally {
+      focus.mockRestore();
+    }
+  },
+);
+
 test.each(MODALS)('a pointer press on the backdrop of %s leaves the focus where it was', (_, modal, first) => {
   render(<Window modal={modal()} />);
   const control = first();

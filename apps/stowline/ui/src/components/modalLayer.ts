@@ -5,7 +5,7 @@
 // the focus back when it closes. Layers stack: the newest one holds the
 // keyboard and the pointer, wherever it is drawn, and the ones below wait
 // behind it. No key closes a layer; that is up to its owner.
-import { isTabKey } from '@korvo/host';
+import { focusAsByTab, isTabKey } from '@korvo/host';
 import { useLayoutEffect, useRef, type RefObject } from 'react';
 
 interface Layer {
@@ -92,7 +92,7 @@ function onKeyDown(e: KeyboardEvent): void {
   }
   const at = stops.indexOf(document.activeElement as HTMLElement);
   const next = e.shiftKey ? (at <= 0 ? stops.length - 1 : at - 1) : at === stops.length - 1 ? 0 : at + 1;
-  stops[next].focus();
+  focusAsByTab(stops[next]);
 }
 
 // The top layer that closed in the commit under way, until the focus has been

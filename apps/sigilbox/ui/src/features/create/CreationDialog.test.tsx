@@ -190,7 +190,10 @@ test('while the creation runs the window keeps its title bar: its close takes pr
   const closeButton = screen.getByRole('button', { name: 'Close', hidden: true });
   expect(closeButton.closest('[inert]')).toBeNull();
   expect(screen.getByRole('button', { name: 'Create', hidden: true }).closest('[inert]')).not.toBeNull();
-  // The waiting view has no control: Tab goes round the title bar's buttons.
+  // The waiting view has no control: Tab goes round the title bar's buttons, each
+  // showing its ring (which the engine leaves off a control focused by a script
+  // unless asked, when a pointer press opened the dialog).
+  const focus = vi.spyOn(HTMLElement.prototype, 'focus');
   for (const [key, name] of [
     [{ key: 'Tab' }, 'Minimise'],
     [{ key: 'Tab', shiftKey: true }, 'Close'],
@@ -198,9 +201,12 @@ test('while the creation runs the window keeps its title bar: its close takes pr
     // Shift+Tab as the X server may give it.
     [{ key: 'Unidentified', code: 'Tab', shiftKey: true }, 'Close'],
   ] as const) {
+    focus.mockClear();
     fireEvent.keyDown(document.activeElement ?? document.body, key);
     expect(document.activeElement).toBe(screen.getByRole('button', { name, hidden: true }));
+    expect(focus.mock.calls).toEqual([[{ focusVisible: true }]]);
   }
+  focus.mockRestore();
   fireEvent.click(closeButton);
   expect(close).toHaveBeenCalledTimes(1);
   cleanup();
