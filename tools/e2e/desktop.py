@@ -21,6 +21,7 @@ The display is the one session.main() sets up, with openbox as window manager.
 import os
 import subprocess
 import time
+import unittest
 
 from PIL import ImageChops, ImageGrab
 
@@ -188,6 +189,34 @@ def start(app, title, ready, service=None, prefix="korvo-desktop-", picture=None
     except BaseException:
         p.close()
         raise
+
+
+class ProgramCase(unittest.TestCase):
+    """Tests that each have a program and a service of their own, just started by the
+    class's start_program() (a Desktop, its window's id and its picture, as start()
+    answers): nothing focused, the service's data as it comes. A test sets up the
+    window it needs from there, so a failure tells of its own fault and leaves nothing
+    behind for the tests after it. Once a test has ended its program is closed, and it
+    must have reported no critical of GTK, also while closing."""
+
+    def start_program(self):
+        raise NotImplementedError
+
+    def setUp(self):
+        self.p, self.win, self.unfocused = self.start_program()
+
+    def tearDown(self):
+        # Once: a restart that failed to start the program leaves nothing to close.
+        p, self.p = self.p, None
+        if p:
+            p.close()
+            self.assertEqual(p.gtk_criticals(), [], "the program reported criticals of GTK")
+
+    def restart(self):
+        """The program closed (its output checked) and started anew: a test's next case
+        starts from the window as it starts, as the first did."""
+        self.tearDown()
+        self.setUp()
 
 
 def changed_mask(before, after, threshold=24):

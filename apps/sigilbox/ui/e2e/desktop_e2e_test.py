@@ -7,14 +7,12 @@ gets, by the windows there are and by what they show.
 
     desktop_e2e_test.py --app PATH --service PATH --driver PATH --screenshots DIR
 
-The tests of a class share one program and one service. Each one opens the windows
-and puts the focus where it needs them; none leans on what the one before left
-behind, and none may make the program report a GTK critical.
+Each test has a program and a service of its own, just started (desktop.ProgramCase),
+and opens the windows and puts the focus where it needs them.
 """
 
 import os
 import time
-import unittest
 
 import desktop
 import session
@@ -50,30 +48,14 @@ def near(pixel, colour, tolerance=8):
     return all(abs(a - b) <= tolerance for a, b in zip(pixel[:3], colour))
 
 
-class Sigilbox(unittest.TestCase):
-    """One program beside one service for the tests of a subclass."""
+class Sigilbox(desktop.ProgramCase):
+    def start_program(self):
+        return desktop.start(OPTS.app, MAIN, ("GET", "/api/v1/getProfiles"), service=[OPTS.service, "--demo"],
+                             prefix="sigilbox-desktop-e2e-")
 
-    @classmethod
-    def setUpClass(cls):
-        cls.p, cls.main, _ = desktop.start(
-            OPTS.app, MAIN, ("GET", "/api/v1/getProfiles"), service=[OPTS.service, "--demo"],
-            prefix="sigilbox-desktop-e2e-")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.p.close()
-
-    def setUp(self):
-        self.criticals = len(self.p.gtk_criticals())
-        self.p.s.tell("clear")
-        for wid in self.p.windows(CREATION):
-            self.close_by_title_bar(wid)
-        self.p.activate(self.main)
-        # A dialog a failed test left open on main.
-        self.p.keys("Escape")
-
-    def tearDown(self):
-        self.assertEqual(self.p.gtk_criticals()[self.criticals:], [], "the program reported GTK criticals")
+    @property
+    def main(self):
+        return self.win
 
     def shot(self, wid, name=None):
         return self.p.settled(wid, path=name and os.path.join(OPTS.screenshots, name + ".png"))
@@ -137,18 +119,23 @@ class Desktop(Sigilbox):
         # From "Create a new Certificate", the keys that reach the second profile's
         # Select badge (which makes it active) and its trash icon (which asks).
         select_and_trash = [*["Tab"] * 6, "space", "Tab", "Return"]
+        # How long each check gives the keys to have their effect: as long for those that
+        # must do nothing as for those that must.
+        wait = 5
+        before = self.p.s.requests("POST", SET_ACTIVE)
         creation = self.open_creation()
         self.shot(creation, "creation-opened")
         # Back on the dimmed main, as Alt+Tab or a press on it would bring it.
         self.p.activate(self.main)
         self.p.keys(*select_and_trash)
         self.shot(self.main, "main-while-creating")
+        self.assertFalse(self.p.wait_requests("POST", SET_ACTIVE, before + 1, timeout=wait),
+                         "a key on main changed the active profile")
         self.close_by_title_bar(creation)
-        self.assertEqual(self.p.s.requests("POST", SET_ACTIVE), 0, "a key on main changed the active profile")
         # The same keys, now that main takes them, reach their controls.
         self.focus_create()
         self.p.keys(*select_and_trash)
-        self.assertTrue(self.p.wait_requests("POST", SET_ACTIVE, 1),
+        self.assertTrue(self.p.wait_requests("POST", SET_ACTIVE, before + 1, timeout=wait),
                         "the keys never reached the Select badge, even with the creation window closed")
         self.shot(self.main, "main-after-creating")
         self.p.keys("Escape")
@@ -206,7 +193,9 @@ class Desktop(Sigilbox):
         self.p.keys("Return")
         self.p.window(CREATION, timeout=10)
 
-    def test_the_title_bar_closes_the_creation_window_while_a_creation_runs(self):
+    def start_a_creation(self):
+        """The creation window, with a creation under way that the service never answers
+        and the Creating Certificate dialog opened by a pointer press on Create."""
         # The service takes the certificate's generation and never answers.
         self.p.s.tell(f"hold POST {GENERATE}")
         creation = self.open_creation()
@@ -228,8 +217,48 @@ class Desktop(Sigilbox):
         distributor = self.shot(creation, "creation-distributor-step")
         self.p.click(creation, *self.find_next(distributor))
         self.assertTrue(self.p.wait_requests("POST", GENERATE, 1), "the creation never started")
+        return creation
+
+    def test_the_title_bar_closes_the_creation_window_while_a_creation_runs(self):
+        creation = self.start_a_creation()
         self.shot(creation, "creation-running")
         self.close_by_title_bar(creation)
+
+    def test_in_creating_certificate_opened_by_a_press_tab_shows_the_ring(self):
+        creation = self.start_a_creation()
+        before = self.shot(creation, "creating-opened-by-pointer")
+        # The dialog's frame has the focus, with no ring (a press opened it). The dialog
+        # has no control while it waits: Tab goes round the title bar's Minimise,
+        # Maximise and Close, each showing its ring, and back to Minimise.
+        for n in range(1, 5):
+            self.p.keys("Tab")
+            after = self.shot(creation, f"creating-opened-by-pointer-tab-{n}")
+            rings = [b for b in desktop.changed_boxes(before, after) if b[1] < TITLE_BAR_HEIGHT]
+            self.assertTrue(rings, f"Tab {n} moved the focus in the title bar without its ring")
+            before = after
+        self.close_by_title_bar(creation)
+
+    def test_in_a_dialog_opened_by_a_press_tab_shows_the_ring(self):
+        # Where the first row's trash icon is: its ring, reached by the keyboard from
+        # "Create a new Certificate" (Issue Report, the first row, its badge, the icon).
+        self.focus_create()
+        self.p.keys("Tab", "Tab", "Tab")
+        badge = self.shot(self.main)
+        self.p.keys("Tab")
+        left, top, right, bottom = desktop.changed_boxes(badge, self.shot(self.main))[-1]
+        # A press on the header's title leaves nothing focused; then a press on the icon.
+        self.p.click(self.main, *HEADER_TITLE)
+        self.p.click(self.main, (left + right) // 2, (top + bottom) // 2)
+        opened = self.shot(self.main, "delete-dialog-opened-by-pointer")
+        # The frame has the focus: Tab reaches Delete, then Cancel, each with its ring.
+        before = opened
+        for n in (1, 2):
+            self.p.keys("Tab")
+            after = self.shot(self.main, f"delete-dialog-opened-by-pointer-tab-{n}")
+            self.assertIsNotNone(desktop.changed_box(before, after), f"Tab {n} moved the focus without its ring")
+            before = after
+        self.p.keys("Escape")
+        self.assertEqual(self.p.s.requests("POST", DELETE), 0)
 
     def glyph_is_restore(self, picture):
         """Whether the maximise button shows the restore glyph (two overlapping squares)
@@ -272,10 +301,6 @@ class Desktop(Sigilbox):
                 width = self.p.geometry(self.main)[2]
                 self.p.click(self.main, width - BUTTON - BUTTON // 2, TITLE_BAR_HEIGHT // 2)
 
-
-class DeleteDialog(Sigilbox):
-    """Deletes a profile: a program and a service of its own, whose profile list the
-    other tests never see."""
 
     def test_delete_dialog_holds_the_keyboard_from_the_first_press(self):
         # From "Create a new Certificate": Issue Report, the first row, its badge,

@@ -7,14 +7,12 @@ gets and by what the window shows.
 
     desktop_e2e_test.py --app PATH --service PATH --driver PATH --screenshots DIR
 
-Each test has a program and a service of its own, just started: nothing focused, the
-demo data as it comes. A test sets up the window it needs from there, so a failure
-tells of its own fault and leaves nothing behind for the tests after it.
+Each test has a program and a service of its own, just started (desktop.ProgramCase).
 """
 
 import os
 import signal
-import unittest
+import time
 
 import desktop
 import session
@@ -28,24 +26,21 @@ TITLE_BAR = ["Minimize", "Maximize", "Close"]
 HEADER = ["Repository", "Issue Report"]
 TABS = ["Installed Packages", "Advanced SDK Installation", "Extension SDK"]
 
+# Where a pointer presses, in the window as it starts (900 by 600): the header's
+# Repository, the Advanced SDK Installation tab, and there 9.0 TV's Install, which asks
+# for the licence first.
+REPOSITORY = (714, 66)
+ADVANCED_TAB = (450, 110)
+TV_INSTALL = (448, 232)
+# In the repository window (500 by 351): the Korvo repository's field, and Apply.
+KORVO_FIELD = (215, 78)
+APPLY = (457, 324)
 
-class Desktop(unittest.TestCase):
-    def setUp(self):
-        self.p, self.win, self.unfocused = desktop.start(OPTS.app, "Stowline", ("GET", "/api/v1/installed-pkg-list"),
-                                                         service=[OPTS.service, "--demo"], prefix="stowline-desktop-e2e-")
 
-    def tearDown(self):
-        # Once: a restart that failed to start the program leaves nothing to close.
-        p, self.p = self.p, None
-        if p:
-            p.close()
-            self.assertEqual(p.gtk_criticals(), [], "the program reported criticals of GTK")
-
-    def restart(self):
-        """The program closed (its output checked) and started anew: a test's next case
-        starts from the window as it starts, as the first did."""
-        self.tearDown()
-        self.setUp()
+class Desktop(desktop.ProgramCase):
+    def start_program(self):
+        return desktop.start(OPTS.app, "Stowline", ("GET", "/api/v1/installed-pkg-list"),
+                             service=[OPTS.service, "--demo"], prefix="stowline-desktop-e2e-")
 
     def shot(self, name=None):
         """The window once it has settled, saved as `name` when given."""
@@ -287,6 +282,65 @@ class Desktop(unittest.TestCase):
         self.p.keys("Return")
         self.assertTrue(self.p.wait_requests("POST", "/api/v1/sdk-install", installs + 1),
                         "Shift+Tab from the licence's first control did not reach Accept")
+
+    # ---- a box opened by a pointer press: Tab shows the ring ----
+
+    def test_zb_in_the_licence_dialog_opened_by_a_press_tab_shows_the_ring(self):
+        self.p.click(self.win, *ADVANCED_TAB)
+        cards = self.shot()
+        installs = self.p.s.requests("POST", "/api/v1/sdk-install")
+        self.p.click(self.win, *TV_INSTALL)
+        opened = self.shot("licence-opened-by-pointer")
+        width, height = cards.size
+        box = desktop.changed_box(cards, opened)
+        self.assertTrue(box and (box[2] - box[0]) * (box[3] - box[1]) > width * height / 4, "no licence dialog")
+        # The licence text has the focus, with no ring (a press opened the box): Tab
+        # reaches Accept at the dialog's foot, then goes round to Close at its head.
+        self.p.keys("Tab")
+        accept = self.shot("licence-opened-by-pointer-then-tab")
+        ring = desktop.changed_box(opened, accept)
+        self.assertIsNotNone(ring, "Tab moved the focus to Accept without its ring")
+        self.assertGreater(ring[1], height / 2, f"the ring is not on Accept: {ring}")
+        self.p.keys("Tab")
+        close = self.shot("licence-opened-by-pointer-then-tab-tab")
+        rings = [b for b in desktop.changed_boxes(accept, close) if b[3] < height / 4]
+        self.assertTrue(rings, "Tab moved the focus round to Close without its ring")
+        self.p.keys("Return")
+        self.assertIsNotNone(desktop.changed_box(close, self.shot()), "Return did not close the licence")
+        self.assertEqual(self.p.s.requests("POST", "/api/v1/sdk-install"), installs)
+
+    def drawn(self, title, timeout=30):
+        """The program's window `title`, made active, once its page shows and has settled."""
+        wid = self.p.window(title)
+        deadline = time.time() + timeout
+        while self.p.shot(wid).convert("L").getextrema()[1] < 64:
+            self.assertLess(time.time(), deadline, f"window {title!r} never drew its page")
+            time.sleep(0.1)
+        self.p.settled(wid, quiet=0.5)
+        return wid
+
+    def test_zc_in_the_repository_error_opened_by_a_press_tab_shows_the_ring(self):
+        self.p.click(self.win, *REPOSITORY)
+        repository = self.drawn("Repository")
+        self.p.click(repository, *KORVO_FIELD)
+        self.p.keys("ctrl+a")
+        self.p.type("https://repo.example/not-a-korvo-repository/")
+        form = self.p.settled(repository)
+        self.p.click(repository, *APPLY)
+        error = self.p.settled(repository, path=os.path.join(OPTS.screenshots, "repository-error-by-pointer.png"))
+        self.assertIsNotNone(desktop.changed_box(form, error), "Apply showed no error")
+        # OK has the focus, with no ring: Tab reaches the text, then goes round to OK,
+        # each with its ring.
+        before = error
+        for n in (1, 2):
+            self.p.keys("Tab")
+            after = self.p.settled(repository,
+                                   path=os.path.join(OPTS.screenshots, f"repository-error-by-pointer-tab-{n}.png"))
+            self.assertIsNotNone(desktop.changed_box(before, after), f"Tab {n} moved the focus without its ring")
+            before = after
+        # Return presses OK, which the ring shows: the error goes.
+        self.p.keys("Return")
+        self.assertIsNotNone(desktop.changed_box(before, self.p.settled(repository)), "Return on OK left the error")
 
 if __name__ == "__main__":
     session.main()
