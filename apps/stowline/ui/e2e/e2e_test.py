@@ -273,8 +273,9 @@ class Page(stowline_case.StowlineCase):
                           message=lambda: f"no notice {title!r}: {self.notices()}")
 
     def test_i_a_notice_about_a_long_name_still_tells_how_it_ended(self):
-        bare = "my-very-long-extension-name-with-no-blanks-that-goes-on-and-on-to-the-end"
-        spaced = "My Very Long Extension Name With Blanks That Goes On And On To The End"
+        # Each longer than two lines of the notice hold.
+        bare = "my-very-long-extension-name-with-no-blanks-that-goes-on" + "-and-on" * 8 + "-to-the-end"
+        spaced = "My Very Long Extension Name With Blanks That Goes On" + " And On" * 6 + " To The End"
         self.click(".tab-item", "Extension SDK")
         self.add_extension(bare)
         # Whole within two lines, ending with how the step ended, clear of Add Extension.

@@ -41,35 +41,52 @@ export function outcomeOf(result: unknown, failureText: string): { ok: boolean; 
   return { ok, message: ok || message !== '' ? message : failureText };
 }
 
-// About as many characters as two lines of a notice hold, also where the lines
-// break at blanks and the letters are wide.
-export const NOTICE_CHARS = 64;
-// The least of a name a shortened notice keeps.
+/** Whether a text, as the notice would draw it, fits the notice's two lines. */
+export type NoticeFits = (text: string) => boolean;
+
+// The least of a name a shortened notice keeps; a message that needs more room
+// than that leaves is cut in its middle instead.
 const NAME_CHARS = 12;
 
-/** The text of `chars` cut in its middle to at most `length` characters, its start and its end kept. */
-function cutMiddle(chars: readonly string[], length: number): string {
-  if (chars.length <= length) return chars.join('');
-  const keep = Math.max(length - 1, 2);
+const segmenter = new Intl.Segmenter(undefined, { granularity: 'grapheme' });
+/** The letters of `text` as a reader sees them: never a base apart from its marks, nor an emoji apart. */
+const graphemes = (text: string) => Array.from(segmenter.segment(text), (s) => s.segment);
+
+/** `letters` with only `keep` of them kept, their start and their end, "…" between. */
+function cutMiddle(letters: readonly string[], keep: number): string {
+  if (keep >= letters.length) return letters.join('');
   const head = Math.ceil(keep / 2);
-  return `${chars.slice(0, head).join('').trimEnd()}…${chars.slice(chars.length - (keep - head)).join('').trimStart()}`;
+  return `${letters.slice(0, head).join('').trimEnd()}…${letters.slice(letters.length - (keep - head)).join('').trimStart()}`;
+}
+
+/** The largest count from `low` to `high` that `fits`, `low` when none does above it. */
+function mostThatFits(low: number, high: number, fits: (count: number) => boolean): number {
+  while (low < high) {
+    const mid = Math.ceil((low + high) / 2);
+    if (fits(mid)) low = mid;
+    else high = mid - 1;
+  }
+  return low;
 }
 
 /**
- * What a notice shows of `message`: a message that fits is whole. A longer one
- * keeps its start and its end, which tells how the step ended: the `name` it
- * tells of (an extension's or a package's) is shortened in its middle inside the
- * otherwise whole message; without that name in it, the message itself is.
+ * What a notice shows of `message`, as far as `fits` tells what the notice can
+ * hold: a message that fits is whole. A longer one keeps its start and its end,
+ * which tells how the step ended: the `name` it tells of (an extension's or a
+ * package's) is shortened in its middle, just enough, inside the otherwise
+ * whole message; without that name in it, the message itself is.
  */
-export function noticeText(message: string, name = '', limit = NOTICE_CHARS): string {
-  const chars = [...message];
-  if (chars.length <= limit) return message;
+export function noticeText(message: string, name: string | undefined, fits: NoticeFits): string {
+  if (fits(message)) return message;
   const at = name ? message.indexOf(name) : -1;
-  if (at < 0) return cutMiddle(chars, limit);
-  const before = message.slice(0, at);
-  const after = message.slice(at + name.length);
-  const nameChars = [...name];
-  const room = Math.max(limit - (chars.length - nameChars.length), NAME_CHARS);
-  const shown = before + cutMiddle(nameChars, room) + after;
-  return [...shown].length <= limit ? shown : cutMiddle([...shown], limit);
+  if (name && at >= 0) {
+    const before = message.slice(0, at);
+    const after = message.slice(at + name.length);
+    const letters = graphemes(name);
+    const withName = (keep: number) => before + cutMiddle(letters, keep) + after;
+    if (letters.length > NAME_CHARS && fits(withName(NAME_CHARS)))
+      return withName(mostThatFits(NAME_CHARS, letters.length - 1, (keep) => fits(withName(keep))));
+  }
+  const letters = graphemes(message);
+  return cutMiddle(letters, mostThatFits(0, letters.length - 1, (keep) => fits(cutMiddle(letters, keep))));
 }
