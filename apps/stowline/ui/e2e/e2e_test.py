@@ -301,6 +301,42 @@ class Page(stowline_case.StowlineCase):
         self.assertTrue(notice["whole"] and notice["lines"] <= 2, notice)
         self.shot("notices-long-names")
 
+    # Where the last word of the notice whose tooltip is `title` is drawn: its text, whether
+    # that ends with the word, and whether each piece of the word lies inside the notice's box.
+    DRAWN_END = """
+        const m = [...document.querySelectorAll('.extension-sdk-toast-message')].find((e) => e.title === arguments[0]);
+        if (!m) return null;
+        const text = m.textContent, word = arguments[1], at = text.length - word.length;
+        if (!text.endsWith(' ' + word)) return { text, ends: false };
+        const range = document.createRange();
+        range.setStart(m.firstChild, at);
+        range.setEnd(m.firstChild, text.length);
+        const box = m.getBoundingClientRect();
+        const pieces = [...range.getClientRects()];
+        const inside = pieces.length > 0 && pieces.every((r) => r.top >= box.top - 0.5 && r.bottom <= box.bottom + 0.5
+          && r.left >= box.left - 0.5 && r.right <= box.right + 0.5);
+        return { text, ends: true, inside, whole: m.scrollHeight <= m.clientHeight + 1 };"""
+
+    def drawn_end(self, title, word):
+        """The notice `title` once it shows, with where its last word, `word`, is drawn."""
+        return self.until(lambda d: d.execute_script(self.DRAWN_END, title, word),
+                          message=lambda: f"no notice {title!r}: {self.notices()}")
+
+    def test_k_a_notice_about_a_name_in_wide_capitals_draws_how_it_ended(self):
+        # Wide capitals fill two lines of a notice with far fewer letters than plain ones.
+        name = "WM" * 48
+        self.click(".tab-item", "Extension SDK")
+        self.add_extension(name)
+        end = self.drawn_end(f"Extension SDK {name} added", "added")
+        self.assertTrue(end["ends"] and end["inside"] and end["whole"], end)
+        self.assertRegex(end["text"], r"^Extension SDK WM[WM]*…[WM]*WM added$")
+        self.js("[...document.querySelectorAll('.repositories-table tbody tr')]"
+                ".find((r) => r.textContent.includes(arguments[0])).querySelector('.activation-toggle').click()", name)
+        end = self.drawn_end(f"Extension SDK {name} deactivated", "deactivated")
+        self.assertTrue(end["ends"] and end["inside"] and end["whole"], end)
+        self.assertRegex(end["text"], r"^Extension SDK WM[WM]*…[WM]*WM deactivated$")
+        self.shot("notice-wide-capitals")
+
     # ---- the repository window's progress ----
 
     def test_j_repository_progress_fits_its_box(self):
