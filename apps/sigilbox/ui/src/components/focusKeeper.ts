@@ -6,7 +6,9 @@
 // and goes back to the control once it is enabled again, unless the user has
 // moved on meanwhile (focused, pressed or typed elsewhere or right there).
 // A control that goes away hands the focus to the control drawn in its place,
-// else to the nearest control of its section.
+// else to the nearest control of its section; when the part of the section
+// that held it went with it (a row of a list), to the part that took its
+// place: the next one, or the one before when the last went.
 import { useEffect } from 'react';
 import { isTabbable, neighbour, tabbables } from './focus';
 
@@ -21,6 +23,9 @@ let history: HTMLElement[] = [];
 const HISTORY_LENGTH = 20;
 // The sections each remembered control stood in when it had the focus, innermost first.
 const sections = new WeakMap<HTMLElement, Element[]>();
+// Where each removed node stood: the node before it as it went (none when it was the first).
+const places = new WeakMap<Node, Node | null>();
+let observer: MutationObserver | undefined;
 
 function remember(el: HTMLElement): void {
   const around: Element[] = [];
@@ -29,11 +34,24 @@ function remember(el: HTMLElement): void {
   history = [...history.filter((e) => e !== el && e.isConnected), el].slice(-HISTORY_LENGTH);
 }
 
+/** The node before `part`, gone from `section`, that is still there: past the ones before it that went too. */
+function stillBefore(part: Node, section: Node): Node | null {
+  let node = places.get(part) ?? null;
+  while (node && node.parentNode !== section) node = places.get(node) ?? null;
+  return node;
+}
+
+function follows(node: Node, other: Node): boolean {
+  return (node.compareDocumentPosition(other) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0;
+}
+
 /**
  * The control that stands where `el`, now gone, stood: the first control of
  * the innermost section of it still on the page that has one, after the part
- * of that section that held `el` when that part is still there. A control of
- * a layer that has closed (a menu, a dialog) has none: its sections went with it.
+ * of that section that held `el` when that part is still there. When that part
+ * went too, the part now in its place has it (one drawn there, else the next
+ * one), else the one before it. A control of a layer that has closed (a menu,
+ * a dialog) has none: its sections went with it.
  */
 function standIn(el: HTMLElement): HTMLElement | undefined {
   const path = [el, ...(sections.get(el) ?? [])];
@@ -42,8 +60,14 @@ function standIn(el: HTMLElement): HTMLElement | undefined {
     const controls = tabbables(path[i]);
     if (controls.length === 0) continue;
     const part = path[i - 1];
-    if (!part.isConnected) return controls[0];
-    return controls.find((c) => part.compareDocumentPosition(c) & Node.DOCUMENT_POSITION_FOLLOWING) ?? controls.at(-1);
+    if (part.isConnected) return controls.find((c) => follows(part, c)) ?? controls.at(-1);
+    const before = stillBefore(part, path[i]);
+    if (!before) return controls[0];
+    return (
+      controls.find((c) => follows(before, c) && !before.contains(c)) ??
+      controls.find((c) => before.contains(c)) ??
+      controls.at(-1)
+    );
   }
   return undefined;
 }
@@ -93,6 +117,8 @@ function onFocusIn(event: FocusEvent): void {
 
 /** Gives the focus back from `layer`, a dialog that has closed, unless it went elsewhere meanwhile. */
 export function returnFocusFrom(layer: Element): void {
+  // What has changed on the page since the observer last reported, such as a row gone meanwhile.
+  if (observer) onMutation(observer.takeRecords());
   const doc = layer.ownerDocument;
   if (!focusedNothing(doc) && !layer.contains(doc.activeElement)) return;
   returnPlace(layer)?.focus({ preventScroll: true });
@@ -113,6 +139,14 @@ function onRemoval(doc: Document): void {
 }
 
 function onMutation(records: MutationRecord[]): void {
+  for (const { removedNodes, previousSibling } of records) {
+    // Nodes removed together stood side by side.
+    let before = previousSibling;
+    for (const node of removedNodes) {
+      places.set(node, before);
+      before = node;
+    }
+  }
   const doc = records[0]?.target.ownerDocument;
   if (records.some((r) => r.type === 'childList') && doc) onRemoval(doc);
   for (const { target, type } of records) {
@@ -129,13 +163,14 @@ function onMutation(records: MutationRecord[]): void {
 }
 
 function keepFocus(doc: Document): () => void {
-  const observer = new MutationObserver(onMutation);
+  observer = new MutationObserver(onMutation);
   observer.observe(doc.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['disabled'] });
   doc.addEventListener('focusin', onFocusIn, true);
   doc.addEventListener('pointerdown', onUserMove, true);
   doc.addEventListener('input', onUserMove, true);
   return () => {
-    observer.disconnect();
+    observer?.disconnect();
+    observer = undefined;
     doc.removeEventListener('focusin', onFocusIn, true);
     doc.removeEventListener('pointerdown', onUserMove, true);
     doc.removeEventListener('input', onUserMove, true);

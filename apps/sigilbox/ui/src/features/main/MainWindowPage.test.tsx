@@ -1,9 +1,11 @@
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, expect, test, vi } from 'vitest';
+import { certificateService } from '../../lib/certificateService';
 import {
   handleCertificateCreated,
   isLoadingStore,
   profileListStore,
+  selectedProfileIdStore,
 } from '../../lib/certificateStore';
 import { installFakeHost, success, type FakeHost } from '../../test/fakeHost';
 import { showTwoProfiles } from '../../test/profiles';
@@ -25,7 +27,7 @@ afterEach(() => {
 async function page(): Promise<void> {
   const root = document.body.appendChild(Object.assign(document.createElement('div'), { id: 'root' }));
   render(<MainWindowPage />, { container: root });
-  await screen.findByRole('row', { name: 'a' });
+  await screen.findByRole('row', { name: profileListStore.get()[0].name });
 }
 
 const creationWindow = (event: 'cert-window-opened' | 'cert-window-closed') => act(() => fake.fire(event));
@@ -135,3 +137,40 @@ test.each(onProfileB)(
     await waitFor(() => expect(document.activeElement).toBe(within(panel).getByRole('button', { name: expected })));
   },
 );
+
+/** The list with these profiles, the first one active. */
+function showProfiles(names: string[]): void {
+  const list = names.map((n, i) => certificateService.createCertificateProfile(n, i));
+  certificateService.certificateData = { profiles: list, selectedProfile: 'profile-1' };
+  profileListStore.set(list);
+  selectedProfileIdStore.set('profile-1');
+}
+
+const FOUR = ['alpha', 'beta', 'gamma', 'delta'];
+
+test.each([
+  ['a middle row', FOUR, 'gamma', { row: 'delta' }],
+  ['the last row', FOUR, 'delta', { row: 'gamma' }],
+  ['the first row', FOUR, 'alpha', { row: 'beta' }],
+  // No row is left: the control before the table.
+  ['the only row', ['alpha'], 'alpha', { button: 'Issue Report' }],
+])('once %s is deleted from the keyboard, what took its place has the focus', async (_, names, name, expected) => {
+  // The service answers once the dialog has gone, as it does.
+  let answer: () => void = () => {};
+  fake.answers.delete_profile = ({ profileName }) => {
+    const reply = success({ wasActive: profileName === names[0], newActiveProfile: names.find((n) => n !== profileName) });
+    return new Promise((resolve) => (answer = () => resolve(reply)));
+  };
+  fake.answers.shrink_window = () => undefined;
+  showProfiles(names);
+  await page();
+  press(screen.getByRole('button', { name: `Delete ${name}` }));
+  await screen.findByRole('dialog');
+  press(screen.getByRole('button', { name: 'Delete' }));
+  await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
+  act(() => answer());
+  await waitFor(() => expect(screen.queryByRole('row', { name })).toBeNull());
+  const place =
+    'row' in expected ? screen.getByRole('row', { name: expected.row }) : screen.getByRole('button', { name: expected.button });
+  await waitFor(() => expect(document.activeElement).toBe(place));
+});
