@@ -39,11 +39,15 @@ class Desktop:
     """One program, started plainly through session.Session's launcher (its own profile
     folder, optionally beside a simulated service: self.s)."""
 
-    def __init__(self, app, service=None, prefix="korvo-desktop-", args=()):
+    def __init__(self, app, service=None, prefix="korvo-desktop-", args=(), prepare=None):
+        """`prepare(home)`, when given, runs once the service is up and before the program
+        starts, with the program's home folder: to give the service the data a test needs."""
         self.process = None
         self._ended_err = None
 
         def start(launcher, env):
+            if prepare:
+                prepare(env["HOME"])
             return subprocess.Popen([launcher, *args], env=env)
 
         self.s = session.Session(app, start, service=service, prefix=prefix)
@@ -179,11 +183,11 @@ class Desktop:
         self.s.close(stop)
 
 
-def start(app, title, ready, service=None, prefix="korvo-desktop-", picture=None):
-    """A Desktop of `app` once its window `title` has loaded (a `ready` request, a
-    (method, path) pair, see Desktop.loaded); the Desktop, the window's id and its
-    picture. The program is closed again when it never gets there."""
-    p = Desktop(app, service=service, prefix=prefix)
+def start(app, title, ready, service=None, prefix="korvo-desktop-", picture=None, prepare=None):
+    """A Desktop of `app` (`prepare` as there) once its window `title` has loaded (a
+    `ready` request, a (method, path) pair, see Desktop.loaded); the Desktop, the
+    window's id and its picture. The program is closed again when it never gets there."""
+    p = Desktop(app, service=service, prefix=prefix, prepare=prepare)
     try:
         return (p, *p.loaded(title, *ready, picture=picture))
     except BaseException:

@@ -11,8 +11,11 @@ Each test has a program and a service of its own, just started (desktop.ProgramC
 and opens the windows and puts the focus where it needs them.
 """
 
+import json
 import os
 import time
+import unittest
+import urllib.request
 
 import desktop
 import session
@@ -321,6 +324,75 @@ class Desktop(Sigilbox):
         self.shot(self.main, "delete-dialog-tab-round")
         self.p.keys("Return")
         self.assertTrue(self.p.wait_requests("POST", DELETE, 1), "Shift+Tab in the Delete dialog did not reach Delete")
+
+
+
+DETAILS = "/api/v1/getSelectedProfileCertificateInfos"
+
+
+def with_profiles(*names):
+    """A `prepare` for desktop.start: the service holds these profiles after its own, each
+    with an author and a distributor key store of its own name."""
+    def prepare(home):
+        with open(os.path.join(home, ".korvo-data", "server", "conn.json")) as f:
+            port = json.load(f)["port"]
+        for name in names:
+            body = {"profileName": name, "certLocations": [f"/keys/{name}/author.p12", f"/keys/{name}/distributor.p12"],
+                    "pwdLocations": []}
+            request = urllib.request.Request(f"http://127.0.0.1:{port}/api/v1/addProfile", method="POST",
+                                             data=json.dumps(body).encode(), headers={"Content-Type": "application/json"})
+            with urllib.request.urlopen(request, timeout=10) as answer:
+                assert json.load(answer)["status"] == "success", f"the service did not add {name}"
+    return prepare
+
+
+class FocusAfterDeletion(unittest.TestCase):
+    """A profile deleted from the keyboard hands the focus to the row that took its place.
+    A program and a service of its own, with four profiles: demo-korvo (active),
+    tv-release, gamma and delta."""
+
+    def setUp(self):
+        self.p, self.main, _ = desktop.start(
+            OPTS.app, MAIN, ("GET", "/api/v1/getProfiles"), service=[OPTS.service, "--demo"],
+            prefix="sigilbox-desktop-e2e-", prepare=with_profiles("gamma", "delta"))
+
+    def tearDown(self):
+        p, self.p = self.p, None
+        p.close()
+        self.assertEqual(p.gtk_criticals(), [], "the program reported GTK criticals")
+
+    def unfocused(self):
+        """Main once nothing in it has the focus: a press on the header's title."""
+        self.p.click(self.main, *HEADER_TITLE)
+        return self.p.settled(self.main, quiet=0.5)
+
+    def test_the_row_after_a_deleted_one_has_the_focus(self):
+        self.p.activate(self.main)
+        before = self.unfocused()
+        # From the header's title: Create a new Certificate, Issue Report, then each row,
+        # its badge and its trash icon, down to the third row, gamma's.
+        self.p.keys(*["Tab"] * 9)
+        third_row = desktop.changed_box(before, self.p.settled(self.main, quiet=0.5))
+        self.assertIsNotNone(third_row, "the keys reached no row")
+        # Its trash icon asks; the dialog's Delete deletes.
+        self.p.keys("Tab", "Tab", "Return")
+        self.p.settled(self.main)
+        self.p.keys("Tab", "Return")
+        self.assertTrue(self.p.wait_requests("POST", DELETE, 1), "the keys never deleted a profile")
+        self.assertEqual(self.p.s.last_body("POST", DELETE)["profileName"], "gamma")
+        self.p.settled(self.main, quiet=0.5, path=os.path.join(OPTS.screenshots, "main-focus-after-profile-deleted.png"))
+        # Return acts on the focused row: delta's, which took gamma's place. It is chosen,
+        # and its keys are asked for.
+        details = self.p.s.requests("POST", DETAILS)
+        self.p.keys("Return")
+        self.assertTrue(self.p.wait_requests("POST", DETAILS, details + 1), "Return on the focused row chose no row")
+        self.assertEqual(self.p.s.last_body("POST", DETAILS)["profileName"], "delta")
+        chosen = self.p.settled(self.main, quiet=0.5)
+        # The ring drawn there stands where the third row's stood.
+        ring = desktop.changed_box(self.unfocused(), chosen)
+        self.assertIsNotNone(ring, "no ring after the deletion")
+        self.assertTrue(all(abs(a - b) <= 2 for a, b in zip(ring, third_row)),
+                        f"the ring is at {ring}, not on the third row at {third_row}")
 
 
 if __name__ == "__main__":
