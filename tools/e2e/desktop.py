@@ -40,17 +40,14 @@ class Desktop:
     folder, optionally beside a simulated service: self.s)."""
 
     def __init__(self, app, service=None, prefix="korvo-desktop-", args=(), prepare=None):
-        """`prepare(home)`, when given, runs once the service is up and before the program
-        starts, with the program's home folder: to give the service the data a test needs."""
+        """`prepare(session)` as session.Session has it: runs before the program starts."""
         self.process = None
         self._ended_err = None
 
         def start(launcher, env):
-            if prepare:
-                prepare(env["HOME"])
             return subprocess.Popen([launcher, *args], env=env)
 
-        self.s = session.Session(app, start, service=service, prefix=prefix)
+        self.s = session.Session(app, start, service=service, prefix=prefix, prepare=prepare)
         self.process = self.s.driver
 
     def windows(self, title):

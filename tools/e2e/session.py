@@ -34,6 +34,7 @@ import sys
 import tempfile
 import time
 import unittest
+import urllib.request
 
 # Service lines that are answered with one number.
 _COUNTING = ("clients", "upgrades", "closes", "pongs")
@@ -51,7 +52,9 @@ def profile_folder(prefix, xdg=("data", "cache")):
 
 
 class Session:
-    def __init__(self, app, make_driver, service=None, prefix="korvo-e2e-", keep_exit_code=False):
+    def __init__(self, app, make_driver, service=None, prefix="korvo-e2e-", keep_exit_code=False, prepare=None):
+        """`prepare(session)`, when given, runs once the service is up and before the
+        program starts: to give the service the data a test needs (post())."""
         self.app = os.path.abspath(app)
         self.tmp, self.env = profile_folder(prefix, ("config", "data", "cache"))
         # Tests share one X display: an accessibility bus another test left announced
@@ -94,6 +97,8 @@ class Session:
             f.write(f"#!/bin/sh\nexec env LD_PRELOAD=libnss_wrapper.so NSS_WRAPPER_PASSWD='{passwd}' "
                     f"NSS_WRAPPER_GROUP='{group}' '{self.app}' \"$@\"\n")
         os.chmod(os.path.join(self.tmp, "again.sh"), 0o755)
+        if prepare:
+            prepare(self)
         self.driver = make_driver(self.launcher, self.env)
 
     def launch(self, *args, timeout=15):
@@ -115,6 +120,14 @@ class Session:
         if line.startswith("body "):
             return json.loads(self.service.stdout.readline())
         return None
+
+    def post(self, path, body):
+        """Sends the service a POST of the JSON `body` for `path` ("/api/v1/..."), as a
+        program does (no page's origin); its JSON answer."""
+        request = urllib.request.Request(f"http://127.0.0.1:{self.port}{path}", method="POST",
+                                         data=json.dumps(body).encode(), headers={"Content-Type": "application/json"})
+        with urllib.request.urlopen(request, timeout=10) as answer:
+            return json.load(answer)
 
     def requests(self, method, path):
         """How many `method` requests the service has had for `path` ("/api/v1/...")."""

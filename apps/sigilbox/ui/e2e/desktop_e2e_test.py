@@ -11,11 +11,9 @@ Each test has a program and a service of its own, just started (desktop.ProgramC
 and opens the windows and puts the focus where it needs them.
 """
 
-import json
 import os
 import time
 import unittest
-import urllib.request
 
 import desktop
 import session
@@ -333,16 +331,12 @@ DETAILS = "/api/v1/getSelectedProfileCertificateInfos"
 def with_profiles(*names):
     """A `prepare` for desktop.start: the service holds these profiles after its own, each
     with an author and a distributor key store of its own name."""
-    def prepare(home):
-        with open(os.path.join(home, ".korvo-data", "server", "conn.json")) as f:
-            port = json.load(f)["port"]
+    def prepare(s):
         for name in names:
-            body = {"profileName": name, "certLocations": [f"/keys/{name}/author.p12", f"/keys/{name}/distributor.p12"],
-                    "pwdLocations": []}
-            request = urllib.request.Request(f"http://127.0.0.1:{port}/api/v1/addProfile", method="POST",
-                                             data=json.dumps(body).encode(), headers={"Content-Type": "application/json"})
-            with urllib.request.urlopen(request, timeout=10) as answer:
-                assert json.load(answer)["status"] == "success", f"the service did not add {name}"
+            answer = s.post("/api/v1/addProfile", {
+                "profileName": name, "certLocations": [f"/keys/{name}/author.p12", f"/keys/{name}/distributor.p12"],
+                "pwdLocations": []})
+            assert answer["status"] == "success", answer
     return prepare
 
 
