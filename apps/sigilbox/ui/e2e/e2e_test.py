@@ -59,6 +59,35 @@ return [...document.querySelectorAll('button, [data-testid^="panel-"], .dialog-p
 """
 
 
+# The key card of a panel, given by its title: whether its text fits it (nothing cut at
+# its bottom), the lines or styles of it that cut text (a line clamp, an ellipsis), and
+# where the last letter of its key file location is drawn: inside the card, and seen
+# there (no box around it hides it).
+KEY_CARD = """
+const panel = document.querySelector(`[data-testid="panel-${arguments[0]}"]`);
+const line = [...panel.querySelectorAll('div')].find((d) => d.textContent.startsWith('Key file location : ')
+  && d.children.length === 0);
+const card = line.parentElement;
+const cutting = [card, ...card.querySelectorAll('*')].filter((e) => {
+  const s = getComputedStyle(e);
+  return s.webkitLineClamp !== 'none' || s.textOverflow === 'ellipsis' || s.overflow !== 'visible';
+}).map((e) => e.textContent.slice(0, 30));
+const text = line.firstChild;
+const range = document.createRange();
+range.setStart(text, text.length - 1);
+range.setEnd(text, text.length);
+const last = range.getBoundingClientRect();
+const box = card.getBoundingClientRect();
+const seen = document.elementFromPoint(last.x + last.width / 2, last.y + last.height / 2);
+return {
+  fits: card.scrollHeight <= card.clientHeight && line.scrollWidth <= line.clientWidth,
+  cutting,
+  inside: last.left >= box.left && last.right <= box.right && last.top >= box.top && last.bottom <= box.bottom,
+  seen: seen === line,
+};
+"""
+
+
 class SlowService:
     """Stands between the program and the service and holds the answers of the
     certificate generation for `delay` seconds and those of a profile's key details
@@ -591,15 +620,20 @@ class Creation(PageTest):
         # Each row's buttons and the key panels stay inside the window at its default size.
         self.assertEqual(self.js("return [innerWidth, innerHeight]"), [900, 600])
         self.assertEqual(self.js(OUT_OF_VIEW), [])
-        # The name is cut with an ellipsis and whole in its tooltip; so are the key file's lines.
+        # The name is cut with an ellipsis and whole in its tooltip; the author key file's
+        # location, in the profile's folder, shows it whole.
         title, cut = self.js(f"const c = document.querySelector('[data-testid=\"row-{name}\"] [title]');"
                              "return [c.title, c.scrollWidth > c.clientWidth]")
         self.assertEqual((title, cut), (name, True))
-        location = self.js("return [...document.querySelectorAll('[title^=\"Key file location : \"]')]"
-                           ".map((l) => [l.title, l.getBoundingClientRect().height])")
-        self.assertTrue(any(name in t for t, _ in location) and all(h <= 48 for _, h in location), location)
+        author = "Author Certificate"
+        self.assertIn(name, self.js(f"return document.querySelector('[data-testid=\"panel-{author}\"]').innerText"))
+        card = self.js(KEY_CARD, author)
+        self.assertTrue(card["fits"] and card["inside"] and card["seen"] and not card["cutting"], card)
         self.shot("main-long-name")
-        self.click(f"[aria-label='Delete {name}']")
+        # Its row lies below the others, which the key files leave room for: the table scrolls to it.
+        delete = self.find(f"[aria-label='Delete {name}']")
+        self.js("arguments[0].scrollIntoView({block: 'nearest'})", delete)
+        delete.click()
         self.wait_text("Are you sure you want to delete the certificate profile")
         self.assertEqual(self.js(OUT_OF_VIEW), [])
         # The question wraps inside the dialog instead of running out of it.
@@ -787,6 +821,60 @@ class ServerDown(PageTest):
                 service.stdin.close()
                 service.wait(10)
 
+
+
+
+class LongKeyPath(PageTest):
+    """A profile whose key files lie deep in long folders: each card shows the whole
+    location, down to the file name."""
+
+    def add_profile(self, name, author, distributor):
+        answer = self.s.post("/api/v1/addProfile",
+                             {"profileName": name, "certLocations": [author, distributor], "pwdLocations": []})
+        self.assertEqual(answer["status"], "success", answer)
+
+    def key_card(self, panel):
+        return self.js(KEY_CARD, panel)
+
+    def assert_whole(self, panel):
+        card = self.key_card(panel)
+        self.assertTrue(card["fits"], f"{panel}: the card cuts its text: {card}")
+        self.assertEqual(card["cutting"], [], f"{panel}: lines are clamped or cut")
+        self.assertTrue(card["inside"], f"{panel}: the file name is drawn outside the card: {card}")
+        return card
+
+    def test_a_long_key_file_location_shows_its_file_name(self):
+        folders = "/".join(f"signing-keys-folder-number-{n:02d}" for n in range(6))
+        long_name = "korvo-distribution-key-file-for-the-store-release-2031-final"
+        long_path = f"/home/developer/{folders}/{long_name}.p12"
+        self.assertGreater(len(long_path), 200)
+        # One so long that its card is taller than the room below the table.
+        longest_name = "korvo-author-key-file-kept-for-the-release"
+        longest_path = f"/home/developer/{'/'.join([folders] * 4)}/{longest_name}.p12"
+        self.add_profile("long-path", "/home/developer/keys/author.p12", long_path)
+        self.add_profile("longest-path", longest_path, "/home/developer/keys/distributor.p12")
+        self.d.refresh()
+        self.wait_names(["demo-korvo", "tv-release", "long-path", "longest-path"])
+        # Chosen from the keyboard: its row, then Enter.
+        self.js("document.querySelector('[data-testid=\"row-long-path\"]').focus()")
+        self.press(Keys.ENTER)
+        self.wait_text(f"Identity : {long_name}")
+        self.assertTrue(self.assert_whole("Distribution Key file1")["seen"], "the file name is hidden")
+        self.shot("key-card-long-path")
+        # The next row (the table scrolls it into view): its key files scroll below the
+        # table, and the keyboard scrolls them too. From its Delete, Tab reaches them, and
+        # End shows their end.
+        for control in ("badge-long-path", "Delete long-path", "row-longest-path"):
+            self.tab_to(control)
+        self.press(Keys.ENTER)
+        self.wait_text(f"Identity : {longest_name}")
+        self.assertFalse(self.assert_whole("Author Certificate")["seen"], "the card was expected to reach below")
+        for control in ("badge-longest-path", "Delete longest-path", "Key files"):
+            self.tab_to(control)
+        self.press(Keys.END)
+        session.wait_until(self.d, lambda _: self.key_card("Author Certificate")["seen"], 10,
+                           "End in the key files did not bring the file name into view")
+        self.shot("key-card-longest-path-scrolled")
 
 if __name__ == "__main__":
     session.main()
