@@ -13,7 +13,6 @@ and opens the windows and puts the focus where it needs them.
 
 import os
 import time
-import unittest
 
 import desktop
 import session
@@ -25,6 +24,7 @@ CREATION = "Create a new Certificate"
 SET_ACTIVE = "/api/v1/setActiveProfile"
 DELETE = "/api/v1/deleteCertificateProfile"
 GENERATE = "/api/v1/generateKorvoCert"
+DETAILS = "/api/v1/getSelectedProfileCertificateInfos"
 
 # Both windows' title bars: 42 pixels high inside the window's 1-pixel frame, their
 # buttons 42 pixels wide at the right end (minimise, maximise or restore, close).
@@ -49,10 +49,25 @@ def near(pixel, colour, tolerance=8):
     return all(abs(a - b) <= tolerance for a, b in zip(pixel[:3], colour))
 
 
+def with_profiles(*names):
+    """A `prepare` for desktop.start: the service holds these profiles after its own, each
+    with an author and a distributor key store of its own name."""
+    def prepare(s):
+        for name in names:
+            answer = s.post("/api/v1/addProfile", {
+                "profileName": name, "certLocations": [f"/keys/{name}/author.p12", f"/keys/{name}/distributor.p12"],
+                "pwdLocations": []})
+            assert answer["status"] == "success", answer
+    return prepare
+
+
 class Sigilbox(desktop.ProgramCase):
+    # Profiles the service holds after its own when the program starts (with_profiles).
+    profiles = ()
+
     def start_program(self):
         return desktop.start(OPTS.app, MAIN, ("GET", "/api/v1/getProfiles"), service=[OPTS.service, "--demo"],
-                             prefix="sigilbox-desktop-e2e-")
+                             prefix="sigilbox-desktop-e2e-", prepare=with_profiles(*self.profiles))
 
     @property
     def main(self):
@@ -323,46 +338,20 @@ class Desktop(Sigilbox):
         self.p.keys("Return")
         self.assertTrue(self.p.wait_requests("POST", DELETE, 1), "Shift+Tab in the Delete dialog did not reach Delete")
 
-
-
-DETAILS = "/api/v1/getSelectedProfileCertificateInfos"
-
-
-def with_profiles(*names):
-    """A `prepare` for desktop.start: the service holds these profiles after its own, each
-    with an author and a distributor key store of its own name."""
-    def prepare(s):
-        for name in names:
-            answer = s.post("/api/v1/addProfile", {
-                "profileName": name, "certLocations": [f"/keys/{name}/author.p12", f"/keys/{name}/distributor.p12"],
-                "pwdLocations": []})
-            assert answer["status"] == "success", answer
-    return prepare
-
-
-class FocusAfterDeletion(unittest.TestCase):
+class FocusAfterDeletion(Sigilbox):
     """A profile deleted from the keyboard hands the focus to the row that took its place.
-    A program and a service of its own, with four profiles: demo-korvo (active),
-    tv-release, gamma and delta."""
+    Four profiles: demo-korvo (active), tv-release, gamma and delta."""
 
-    def setUp(self):
-        self.p, self.main, _ = desktop.start(
-            OPTS.app, MAIN, ("GET", "/api/v1/getProfiles"), service=[OPTS.service, "--demo"],
-            prefix="sigilbox-desktop-e2e-", prepare=with_profiles("gamma", "delta"))
+    profiles = ("gamma", "delta")
 
-    def tearDown(self):
-        p, self.p = self.p, None
-        p.close()
-        self.assertEqual(p.gtk_criticals(), [], "the program reported GTK criticals")
-
-    def unfocused(self):
+    def unfocus(self):
         """Main once nothing in it has the focus: a press on the header's title."""
         self.p.click(self.main, *HEADER_TITLE)
         return self.p.settled(self.main, quiet=0.5)
 
     def test_the_row_after_a_deleted_one_has_the_focus(self):
         self.p.activate(self.main)
-        before = self.unfocused()
+        before = self.unfocus()
         # From the header's title: Create a new Certificate, Issue Report, then each row,
         # its badge and its trash icon, down to the third row, gamma's.
         self.p.keys(*["Tab"] * 9)
@@ -383,7 +372,7 @@ class FocusAfterDeletion(unittest.TestCase):
         self.assertEqual(self.p.s.last_body("POST", DETAILS)["profileName"], "delta")
         chosen = self.p.settled(self.main, quiet=0.5)
         # The ring drawn there stands where the third row's stood.
-        ring = desktop.changed_box(self.unfocused(), chosen)
+        ring = desktop.changed_box(self.unfocus(), chosen)
         self.assertIsNotNone(ring, "no ring after the deletion")
         self.assertTrue(all(abs(a - b) <= 2 for a, b in zip(ring, third_row)),
                         f"the ring is at {ring}, not on the third row at {third_row}")
