@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "korvo/json/utf8.h"
+
 namespace sigilbox {
 namespace {
 
@@ -46,6 +48,10 @@ korvo::Result<std::vector<std::string>> parse_duid_list(std::string_view text) {
       if (control(text[i])) return korvo::error(std::string(kDuidFileNotText) + std::to_string(line));
       ++i;
     }
+    // Separators are ASCII and never inside a UTF-8 sequence, so a DUID holds whole
+    // characters, or bytes of another encoding that are no text of ours.
+    if (!korvo::json::valid_utf8(text.substr(start, i - start)))
+      return korvo::error(std::string(kDuidFileNotText) + std::to_string(line));
     if (duids.size() == kMaxDuidListEntries) return korvo::error(std::string(kDuidFileTooMany));
     duids.emplace_back(text.substr(start, i - start));
   }

@@ -1,8 +1,9 @@
 #pragma once
 // A DUID list file: text with one DUID a line; commas, blanks and tabs also
-// separate, so "a, b" and "a\r\nb" both hold the DUIDs a and b. A UTF-8 byte
-// order mark at its start is skipped. Both its size and its count of DUIDs are
-// bounded, and every text here is what the page shows under the file's field.
+// separate, so "a, b" and "a\r\nb" both hold the DUIDs a and b. It is UTF-8
+// without control characters; a byte order mark at its start is skipped. Both
+// its size and its count of DUIDs are bounded, and every text here is what the
+// page shows under the file's field.
 
 #include <cstddef>
 #include <string>

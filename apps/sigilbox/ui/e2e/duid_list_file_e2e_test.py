@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """End-to-end test of the creation wizard's DUID list file on the real program, against
 the demo SDK service: a file picked in the desktop's own file dialog is read by the
-program, and its DUIDs go out in the Brevane distributor request; a path the page
-names without the dialog is never read.
+program, and its DUIDs go out in the Brevane distributor request; a file that is not
+text is refused in the program's own words; a path the page names without the dialog
+is never read.
 
     duid_list_file_e2e_test.py --app PATH --service PATH --driver PATH --screenshots DIR
 
@@ -51,6 +52,22 @@ class DuidListFile(PageTest):
         self.assertEqual(distributor["duidList"], duids)
         self.wait_text('The Brevane certificate profile "duid-file" has been created successfully')
         self.finish(handle)
+
+    def test_c_a_file_in_another_encoding_is_not_text(self):
+        # "CAFÉ" written in Latin-1: the field says so in the program's own words.
+        path = os.path.join(self.s.tmp, "latin1.txt")
+        with open(path, "wb") as f:
+            f.write(b"CAF\xe9")
+        handle = self.open_creation_window()
+        self.fill_profile_and_author("duid-latin1", "Brevane")
+        self.type("input[aria-label='Distributor password']", "Dist1234")
+        self.type("input[aria-label='Confirm distributor password']", "Dist1234")
+        self.choose_file("//button[normalize-space()='Browse']", path)
+        self.wait_text("The DUID list file is not text: line 1", timeout=20)
+        self.assertNotIn("exception", self.js("return document.body.innerText"))
+        self.assertTrue(self.find(CREATE).get_attribute("disabled"), "Create was enabled with a file that is not text")
+        self.shot("create-duid-list-file-not-text")
+        self.close_creation_window("[aria-label='Close']", handle)
 
 
 if __name__ == "__main__":

@@ -52,6 +52,7 @@ TEST_F(ReadDuidListFile, RefusesEveryPathNoOpenDialogHandedBack) {
 TEST_F(ReadDuidListFile, RefusesAChosenFileItCannotUse) {
   const auto big = chosen("big.txt", std::string(kMaxDuidListFileBytes, 'A') + "\n");
   const auto empty = chosen("empty.txt", "\r\n, \n");
+  const auto latin1 = chosen("latin1.txt", "CAF\xE9");
   const auto gone = chosen("gone.txt", "AAA\n");
   std::filesystem::remove(gone);
   const auto folder = (home_.path() / "folder").string();
@@ -63,6 +64,7 @@ TEST_F(ReadDuidListFile, RefusesAChosenFileItCannotUse) {
 
   EXPECT_EQ(read_duid_file(big), duid_file_refused(kDuidFileTooBig));
   EXPECT_EQ(read_duid_file(empty), duid_file_refused(kDuidFileEmpty));
+  EXPECT_EQ(read_duid_file(latin1), duid_file_refused(std::string(kDuidFileNotText) + "1"));
   EXPECT_EQ(read_duid_file(gone), duid_file_refused(std::string(kDuidFileUnreadable) + "No such file or directory"));
   EXPECT_EQ(read_duid_file(folder), duid_file_refused(std::string(kDuidFileUnreadable) + "it is not a regular file"));
   EXPECT_EQ(read_duid_file(fifo), duid_file_refused(std::string(kDuidFileUnreadable) + "it is not a regular file"));
