@@ -11,4 +11,22 @@ void report_escaped_exception(std::string_view where, std::string_view what) noe
   std::fflush(stderr);
 }
 
+std::string command_failed(std::string_view command) { return "Command " + std::string(command) + " failed"; }
+
+std::string command_exception(std::string_view command) {
+  std::string what = "unknown exception";
+  try {
+    if (auto e = std::current_exception()) std::rethrow_exception(e);
+  } catch (const std::exception& e) {
+    what = e.what();
+  } catch (...) {
+  }
+  // One line whatever the text holds.
+  for (char& c : what)
+    if (c == '\n' || c == '\r') c = ' ';
+  std::fprintf(stderr, "[%.*s] %s\n", int(command.size()), command.data(), what.c_str());
+  std::fflush(stderr);
+  return command_failed(command);
+}
+
 }  // namespace host

@@ -29,7 +29,7 @@ Invocation& Invocation::operator=(Invocation&& o) noexcept {
 Invocation::~Invocation() {
   if (!reply_ || answered()) return;
   if (reply_->dispatching && std::uncaught_exceptions() > 0) {
-    reply_->dropped_while_unwinding = true;  // the dispatcher answers with the exception's text
+    reply_->dropped_while_unwinding = true;  // the dispatcher answers for the exception
     return;
   }
   reject("Command " + command_ + " was dropped without an answer");

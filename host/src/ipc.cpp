@@ -104,15 +104,14 @@ void AppCore::handle_message(WindowRef* w, const std::string& text, std::shared_
   reply->core = weak_from_this();
   Invocation inv = make_invocation(command, std::move(args), std::move(bytes), w->label, reply);
 
-  // A handler's exception ends here as the call's rejection; it never reaches
-  // the main loop. An invocation dropped while it unwinds leaves the answer to us.
+  // A handler's exception ends here as the call's rejection with the command's
+  // fixed text (its own text goes to standard error); it never reaches the main
+  // loop. An invocation dropped while it unwinds leaves the answer to us.
   reply->dispatching = true;
   try {
     dispatch(w->label, inv);
-  } catch (const std::exception& e) {
-    reject_reply(reply, e.what());
   } catch (...) {
-    reject_reply(reply, "Command " + command + " failed");
+    reject_reply(reply, command_exception(command));
   }
   reply->dispatching = false;
   if (reply->dropped_while_unwinding) reject_reply(reply, "Command " + command + " was dropped without an answer");

@@ -5,6 +5,7 @@
 #include <libsoup/soup.h>
 
 #include "csp.h"
+#include "host/callback_guard.h"
 
 namespace host::detail {
 
@@ -27,12 +28,10 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   // Decompression runs on the runtime; the answer goes back on the UI thread.
   auto self = core->shared_from_this();
   boost::asio::post(core->runtime->executor(), [self, request, assets, path] {
+    // An exception is reported on standard error; the request fails with the fixed
+    // text, which an error page may show.
     auto served = std::make_shared<korvo::Result<ServedAsset>>(korvo::error("unreadable asset"));
-    try {
-      *served = serve_asset(*assets, path);
-    } catch (const std::exception& e) {
-      *served = korvo::error(e.what());
-    }
+    guard_callback("an asset request", [&] { *served = serve_asset(*assets, path); });
     self->post_to_main([self, request, served] {
       if (!*served) {
         finish_with_error(request, served->error());

@@ -86,9 +86,10 @@ class HostE2E(unittest.TestCase):
                           "type": "string"}),
             ("plugin:nothing|here", {}, {"err": "Command plugin:nothing|here not found", "type": "string"}),
             ("drop", {}, {"err": "Command drop was dropped without an answer", "type": "string"}),
-            # A handler's exception is the call's rejection, never the end of the program.
-            ("throw", {"why": "boom"}, {"err": "boom", "type": "string"}),
-            ("plugin:testapp|throw", {"why": "bang"}, {"err": "bang", "type": "string"}),
+            # A handler's exception is the call's rejection with the command's fixed text,
+            # never its own text and never the end of the program.
+            ("throw", {"why": "boom"}, {"err": "Command throw failed", "type": "string"}),
+            ("plugin:testapp|throw", {"why": "bang"}, {"err": "Command plugin:testapp|throw failed", "type": "string"}),
             ("echo", {"after": "throws"}, {"ok": {"after": "throws"}}),
         ]
         for cmd, args, expected in cases:

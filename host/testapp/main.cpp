@@ -89,7 +89,7 @@ bool dispatch(host::Invocation& inv) {
     auto r = inv.app().emit(**event, host::RawJson(std::move(*raw)));
     if (r) inv.resolve(nullptr); else inv.reject(r.error());
   } else if (cmd == "throw") {
-    // A handler that throws: the call is rejected with the exception's text.
+    // A handler that throws: the call is rejected with the command's fixed text.
     throw std::runtime_error(inv.args().value("why", std::string("thrown")));
   } else if (cmd == "drop") {
     // Taken and never answered: the host settles the page's call.

@@ -39,6 +39,7 @@
 
 #include "host/app.h"
 #include "host/args.h"
+#include "host/callback_guard.h"
 #include "host/runtime.h"
 #include "korvo/json/codec.h"
 #include "korvo/result.h"
@@ -166,14 +167,22 @@ korvo::Result<typename BodyTraits<decltype(Body)>::Args> read_args(const Row<Cal
   }(static_cast<Args*>(nullptr));
 }
 
+// A body that throws answers its call with the command's fixed failure text,
+// never the exception's own; that goes to standard error (host/callback_guard.h).
 template <typename Call, auto Body>
 void run_inline(const Row<Call>& self, Call call, const Spawner&) {
   auto args = read_args<Call, Body>(self, call);
   if (!args) return call.answer(korvo::error(args.error()));
-  call.answer(std::apply(Body, std::move(args).value()));
+  std::optional<std::string> failure;
+  try {
+    call.answer(std::apply(Body, std::move(args).value()));
+    return;
+  } catch (...) {
+    failure = host::command_exception(call.command);
+  }
+  call.answer(korvo::error(std::move(*failure)));
 }
 
-// A body that throws answers its call with the exception's text.
 template <typename Call, auto Body>
 host::Task<void> task_body(const Row<Call>& self, Call call) {
   auto args = read_args<Call, Body>(self, call);
@@ -181,15 +190,15 @@ host::Task<void> task_body(const Row<Call>& self, Call call) {
     call.answer(korvo::error(args.error()));
     co_return;
   }
-  std::string thrown;
+  std::optional<std::string> failure;
   try {
     auto answer = co_await std::apply(Body, std::move(args).value());
     call.answer(std::move(answer));
     co_return;
-  } catch (const std::exception& e) {
-    thrown = e.what();
+  } catch (...) {
+    failure = host::command_exception(call.command);
   }
-  call.answer(korvo::error(std::move(thrown)));
+  call.answer(korvo::error(std::move(*failure)));
 }
 
 template <typename Call, auto Body>
