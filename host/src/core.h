@@ -42,7 +42,6 @@ struct WindowRef {
   // latest key press, and whether the page's focus went round since.
   std::uint32_t last_key_press = 0;
   bool focus_wrapped = false;
-  bool destroying = false;
   std::atomic<bool> alive{true};
 
   std::mutex hooks_mu;
