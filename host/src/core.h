@@ -24,6 +24,7 @@
 namespace host::detail {
 
 class AppCore;
+struct Reply;
 
 using WindowHook = std::function<void(const Window&, const WindowEvent&)>;
 
@@ -42,6 +43,9 @@ struct WindowRef {
   // latest key press, and whether the page's focus went round since.
   std::uint32_t last_key_press = 0;
   bool focus_wrapped = false;
+  // The calls its page made whose answer has not reached the engine yet
+  // (track_call, end_pending_calls).
+  std::vector<std::weak_ptr<Reply>> pending_calls;
   std::atomic<bool> alive{true};
 
   std::mutex hooks_mu;
@@ -52,7 +56,9 @@ struct WindowRef {
 struct Reply {
   std::mutex mu;
   bool answered = false;
-  std::function<void(bool ok, std::string json)> send;  // runs on the UI thread; !ok: no answer
+  // Hands the answer to the engine (!ok: releases the call without one). UI
+  // thread only, through finish_reply, which runs it once.
+  std::function<void(bool ok, std::string json)> send;
   std::string command;
   std::weak_ptr<AppCore> core;
   // Set while the call is being dispatched on the UI thread: an invocation
@@ -63,6 +69,15 @@ struct Reply {
 
 // Answers a call with {"ok":false,"e":message} unless it has its answer.
 void reject_reply(const std::shared_ptr<Reply>& reply, std::string message);
+// Runs the reply's send unless it has run; UI thread.
+void finish_reply(Reply& reply, bool ok, std::string json);
+
+// A window's calls, UI thread only. A call its page made is tracked until its
+// answer reaches the engine; when the window goes, the calls still pending are
+// released while its view is there, and count as answered: an answer that comes
+// later, from whatever thread, does nothing.
+void track_call(WindowRef& w, const std::shared_ptr<Reply>& reply);
+void end_pending_calls(WindowRef& w);
 
 class AppCore : public std::enable_shared_from_this<AppCore> {
  public:

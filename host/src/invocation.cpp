@@ -46,11 +46,38 @@ void answer(const std::shared_ptr<detail::Reply>& reply, std::string envelope) {
   auto core = reply->core.lock();
   if (!core) return;
   if (core->on_main())
-    reply->send(true, std::move(envelope));
+    detail::finish_reply(*reply, true, std::move(envelope));
   else
-    core->post_to_main([reply, envelope = std::move(envelope)]() mutable { reply->send(true, std::move(envelope)); });
+    core->post_to_main(
+        [reply, envelope = std::move(envelope)]() mutable { detail::finish_reply(*reply, true, std::move(envelope)); });
 }
 }  // namespace
+
+void detail::finish_reply(Reply& reply, bool ok, std::string json) {
+  auto send = std::exchange(reply.send, nullptr);
+  if (send) send(ok, std::move(json));
+}
+
+void detail::track_call(WindowRef& w, const std::shared_ptr<Reply>& reply) {
+  // Calls already sent on are forgotten here, so the list holds the pending ones only.
+  std::erase_if(w.pending_calls, [](const std::weak_ptr<Reply>& p) {
+    auto r = p.lock();
+    return !r || !r->send;
+  });
+  w.pending_calls.push_back(reply);
+}
+
+void detail::end_pending_calls(WindowRef& w) {
+  for (const auto& p : std::exchange(w.pending_calls, {})) {
+    auto r = p.lock();
+    if (!r) continue;
+    {
+      std::lock_guard lock(r->mu);
+      r->answered = true;
+    }
+    finish_reply(*r, false, {});
+  }
+}
 
 void Invocation::resolve(nlohmann::json value) {
   answer(reply_, detail::dump(nlohmann::json{{"ok", true}, {"v", std::move(value)}}));

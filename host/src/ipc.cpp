@@ -63,6 +63,7 @@ gboolean on_ipc_message(WebKitUserContentManager*, JSCValue* value, WebKitScript
     g_object_unref(pending->js);
     delete pending;
   };
+  track_call(*w, r);
   if (!guard_callback("a page message", [&] { w->owner->handle_message(w, message, r); }))
     reject_reply(r, "IPC message failed");
   return TRUE;
@@ -75,7 +76,7 @@ void AppCore::handle_message(WindowRef* w, const std::string& text, std::shared_
       if (reply->answered) return;
       reply->answered = true;
     }
-    reply->send(false, {});
+    finish_reply(*reply, false, {});
   };
   const char* uri = webkit_web_view_get_uri(w->view);
   std::string_view page = uri ? uri : "";

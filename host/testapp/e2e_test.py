@@ -53,22 +53,27 @@ class HostE2E(unittest.TestCase):
     def invoke(self, cmd, args=None):
         return session.run_async(self.wd, INVOKE, cmd, {} if args is None else args)
 
-    def open_second(self):
-        """Window "second", created by the page at run time; returns its handle."""
-        if getattr(type(self), "second", None):
-            return type(self).second
+    def open_window(self, label, options):
+        """Window `label`, created by the page at run time with `options`; its handle,
+        with the driver on it once its page is ready."""
         before = set(self.wd.window_handles)
         res = session.run_async(self.wd, """
-          const w = new hostApi.webviewWindow.WebviewWindow('second',
-              { url: 'index.html', title: 'Second', width: 500, height: 400 });
+          const w = new hostApi.webviewWindow.WebviewWindow(arguments[0], arguments[1]);
           w.once('host://created', () => done('created'));
           w.once('host://error', (e) => done('error: ' + e.payload));
-        """)
+        """, label, options)
         self.assertEqual(res, "created")
         handle = session.new_window(self.wd, before)
         self.wd.switch_to.window(handle)
         self.assertTrue(session.wait_for(self.wd, "return window.pageReady === true"))
-        self.assertEqual(self.wd.execute_script("return hostApi.window.getCurrentWindow().label"), "second")
+        self.assertEqual(self.wd.execute_script("return hostApi.window.getCurrentWindow().label"), label)
+        return handle
+
+    def open_second(self):
+        """Window "second", created by the page at run time; returns its handle."""
+        if getattr(type(self), "second", None):
+            return type(self).second
+        handle = self.open_window("second", {"url": "index.html", "title": "Second", "width": 500, "height": 400})
         session.screenshot(self.wd, os.path.join(OPTS.screenshots, "second-window.png"))
         self.wd.switch_to.window(self.main)
         type(self).second = handle
@@ -173,6 +178,26 @@ class HostE2E(unittest.TestCase):
           try { window.__HOST_INTERNALS__.invoke = null; } catch (e) {}
           return typeof window.__HOST_INTERNALS__.invoke;
         """), "function")
+
+    def test_calls_pending_when_their_window_goes_end_with_it(self):
+        # A call of window "holder" waits for its answer while the window is
+        # destroyed; the answer comes afterwards, from a worker thread, and must
+        # not reach the engine of the page that is gone.
+        holder = self.open_window("holder", {"url": "index.html", "title": "Holder"})
+        self.wd.execute_script("for (let i = 0; i < 3; i++) hostApi.core.invoke('hold', {});")
+        self.wd.switch_to.window(self.main)
+        self.assertTrue(session.wait_for(self.wd, """
+          if (window.heldCount === 3) return true;
+          hostApi.core.invoke('held', {}).then((n) => { window.heldCount = n; });
+          return false;
+        """))
+        session.run_async(self.wd, "collect('host://destroyed', { target: { kind: 'Window', label: 'holder' } })"
+                          ".then(() => done(true))")
+        self.assertEqual(self.invoke("close_window", {"label": "holder"}), {"ok": None})
+        self.assertTrue(session.wait_for(self.wd, "return window.received['host://destroyed'].length === 1"))
+        self.assertEqual(self.invoke("release"), {"ok": 3})
+        self.assertEqual(self.invoke("echo", {"after": "release"}), {"ok": {"after": "release"}})
+        self.assertNotIn(holder, self.wd.window_handles)
 
     # ---- events ----
 

@@ -2,6 +2,7 @@
 // host's end-to-end tests and benchmarks.
 #include <atomic>
 #include <iostream>
+#include <mutex>
 #include <stdexcept>
 
 #include "host/app.h"
@@ -22,6 +23,10 @@ korvo::Result<std::int64_t> integer(const nlohmann::json& j) {
 
 std::atomic<int> counter{0};
 std::atomic<bool> keep_main_open{false};
+
+// Calls taken by "hold" and not answered yet: "release" answers them.
+std::mutex held_mu;
+std::vector<host::Invocation> held;
 
 host::Task<void> emit_ticks(host::AppHandle app, std::string event, std::int64_t count, std::optional<std::string> to) {
   for (std::int64_t i = 0; i < count; ++i) {
@@ -91,6 +96,25 @@ bool dispatch(host::Invocation& inv) {
   } else if (cmd == "throw") {
     // A handler that throws: the call is rejected with the command's fixed text.
     throw std::runtime_error(inv.args().value("why", std::string("thrown")));
+  } else if (cmd == "hold") {
+    // Taken and kept, as a call that waits for the service is.
+    std::lock_guard lock(held_mu);
+    held.push_back(std::move(inv));
+  } else if (cmd == "held") {
+    std::lock_guard lock(held_mu);
+    inv.resolve(held.size());
+  } else if (cmd == "release") {
+    // Answers the held calls from a worker thread, then this one.
+    std::vector<host::Invocation> taken;
+    {
+      std::lock_guard lock(held_mu);
+      taken.swap(held);
+    }
+    auto executor = inv.app().runtime().executor();
+    boost::asio::post(executor, [taken = std::move(taken), inv = std::move(inv)]() mutable {
+      for (auto& h : taken) h.resolve("released");
+      inv.resolve(taken.size());
+    });
   } else if (cmd == "drop") {
     // Taken and never answered: the host settles the page's call.
   } else if (cmd == "bytes_length") {
