@@ -305,8 +305,9 @@ class PluginsE2E(unittest.TestCase):
 
     def test_a_throwing_command_rejects_its_call_and_the_program_goes_on(self):
         url = "http://127.0.0.1:1/x"
+        # The JSON library throws on the number; the page gets the command's fixed text, not the library's.
         got = self.call("plugin:http|fetch", {"clientConfig": {"url": url, "method": 5}})
-        self.assertIn("type must be string, but is number", got.get("err", ""), got)
+        self.assertEqual(got.get("err"), "Command plugin:http|fetch failed", got)
         self.assertIsInstance(self.call("plugin:http|fetch", {"clientConfig": {"url": url, "method": "GET"}})["ok"], int)
         self.assertTrue(self.wd.execute_script("return window.pageReady === true"))
 
