@@ -71,6 +71,9 @@ struct Reply {
 void reject_reply(const std::shared_ptr<Reply>& reply, std::string message);
 // Runs the reply's send unless it has run; UI thread.
 void finish_reply(Reply& reply, bool ok, std::string json);
+// Ends a call without an answer: it counts as answered from now on, and its
+// reply is released; UI thread.
+void release_reply(Reply& reply);
 
 // A window's calls, UI thread only. A call its page made is tracked until its
 // answer reaches the engine; when the window goes, the calls still pending are

@@ -67,15 +67,17 @@ void detail::track_call(WindowRef& w, const std::shared_ptr<Reply>& reply) {
   w.pending_calls.push_back(reply);
 }
 
+void detail::release_reply(Reply& reply) {
+  {
+    std::lock_guard lock(reply.mu);
+    reply.answered = true;
+  }
+  finish_reply(reply, false, {});
+}
+
 void detail::end_pending_calls(WindowRef& w) {
   for (const auto& p : std::exchange(w.pending_calls, {})) {
-    auto r = p.lock();
-    if (!r) continue;
-    {
-      std::lock_guard lock(r->mu);
-      r->answered = true;
-    }
-    finish_reply(*r, false, {});
+    if (auto r = p.lock()) release_reply(*r);
   }
 }
 

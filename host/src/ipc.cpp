@@ -70,14 +70,7 @@ gboolean on_ipc_message(WebKitUserContentManager*, JSCValue* value, WebKitScript
 }
 
 void AppCore::handle_message(WindowRef* w, const std::string& text, std::shared_ptr<Reply> reply) {
-  auto drop = [&] {  // no answer at all; the reply is released
-    {
-      std::lock_guard lock(reply->mu);
-      if (reply->answered) return;
-      reply->answered = true;
-    }
-    finish_reply(*reply, false, {});
-  };
+  auto drop = [&] { release_reply(*reply); };  // no answer at all
   const char* uri = webkit_web_view_get_uri(w->view);
   std::string_view page = uri ? uri : "";
   if (page.substr(0, origin.size() + 1) != origin + "/") return drop();
