@@ -16,6 +16,7 @@ import time
 
 import desktop
 import session
+from e2e_test import add_profile
 
 OPTS = session.options("app", "service", "driver", "screenshots")
 
@@ -54,10 +55,7 @@ def with_profiles(*names):
     with an author and a distributor key store of its own name."""
     def prepare(s):
         for name in names:
-            answer = s.post("/api/v1/addProfile", {
-                "profileName": name, "certLocations": [f"/keys/{name}/author.p12", f"/keys/{name}/distributor.p12"],
-                "pwdLocations": []})
-            assert answer["status"] == "success", answer
+            add_profile(s, name, f"/keys/{name}/author.p12", f"/keys/{name}/distributor.p12")
     return prepare
 
 

@@ -183,6 +183,14 @@ def unused_port():
         return sock.getsockname()[1]
 
 
+def add_profile(s, name, author, distributor):
+    """Gives the service of session `s` the profile `name`, with these author and
+    distributor key stores, as the program's addProfile request does."""
+    answer = s.post("/api/v1/addProfile",
+                    {"profileName": name, "certLocations": [author, distributor], "pwdLocations": []})
+    assert answer["status"] == "success", answer
+
+
 def open_session(service=True, slow_generation=None, slow_details=0):
     """A sigilbox beside the demo service (shared session helper); with
     `slow_generation` the program reaches the service through a SlowService
@@ -822,16 +830,9 @@ class ServerDown(PageTest):
                 service.wait(10)
 
 
-
-
 class LongKeyPath(PageTest):
     """A profile whose key files lie deep in long folders: each card shows the whole
     location, down to the file name."""
-
-    def add_profile(self, name, author, distributor):
-        answer = self.s.post("/api/v1/addProfile",
-                             {"profileName": name, "certLocations": [author, distributor], "pwdLocations": []})
-        self.assertEqual(answer["status"], "success", answer)
 
     def key_card(self, panel):
         return self.js(KEY_CARD, panel)
@@ -851,8 +852,8 @@ class LongKeyPath(PageTest):
         # One so long that its card is taller than the room below the table.
         longest_name = "korvo-author-key-file-kept-for-the-release"
         longest_path = f"/home/developer/{'/'.join([folders] * 4)}/{longest_name}.p12"
-        self.add_profile("long-path", "/home/developer/keys/author.p12", long_path)
-        self.add_profile("longest-path", longest_path, "/home/developer/keys/distributor.p12")
+        add_profile(self.s, "long-path", "/home/developer/keys/author.p12", long_path)
+        add_profile(self.s, "longest-path", longest_path, "/home/developer/keys/distributor.p12")
         self.d.refresh()
         self.wait_names(["demo-korvo", "tv-release", "long-path", "longest-path"])
         # Chosen from the keyboard: its row, then Enter.

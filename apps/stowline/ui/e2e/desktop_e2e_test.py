@@ -42,9 +42,9 @@ class Desktop(desktop.ProgramCase):
         return desktop.start(OPTS.app, "Stowline", ("GET", "/api/v1/installed-pkg-list"),
                              service=[OPTS.service, "--demo"], prefix="stowline-desktop-e2e-")
 
-    def shot(self, name=None):
-        """The window once it has settled, saved as `name` when given."""
-        return self.p.settled(self.win, path=name and os.path.join(OPTS.screenshots, name + ".png"))
+    def shot(self, name=None, wid=None):
+        """The window (main, or `wid`) once it has settled, saved as `name` when given."""
+        return self.p.settled(wid or self.win, path=name and os.path.join(OPTS.screenshots, name + ".png"))
 
     def ring_box(self, picture):
         """Where the window differs from how it looked with nothing focused: the focused
@@ -325,22 +325,21 @@ class Desktop(desktop.ProgramCase):
         self.p.click(repository, *KORVO_FIELD)
         self.p.keys("ctrl+a")
         self.p.type("https://repo.example/not-a-korvo-repository/")
-        form = self.p.settled(repository)
+        form = self.shot(wid=repository)
         self.p.click(repository, *APPLY)
-        error = self.p.settled(repository, path=os.path.join(OPTS.screenshots, "repository-error-by-pointer.png"))
+        error = self.shot("repository-error-by-pointer", repository)
         self.assertIsNotNone(desktop.changed_box(form, error), "Apply showed no error")
         # OK has the focus, with no ring: Tab reaches the text, then goes round to OK,
         # each with its ring.
         before = error
         for n in (1, 2):
             self.p.keys("Tab")
-            after = self.p.settled(repository,
-                                   path=os.path.join(OPTS.screenshots, f"repository-error-by-pointer-tab-{n}.png"))
+            after = self.shot(f"repository-error-by-pointer-tab-{n}", repository)
             self.assertIsNotNone(desktop.changed_box(before, after), f"Tab {n} moved the focus without its ring")
             before = after
         # Return presses OK, which the ring shows: the error goes.
         self.p.keys("Return")
-        self.assertIsNotNone(desktop.changed_box(before, self.p.settled(repository)), "Return on OK left the error")
+        self.assertIsNotNone(desktop.changed_box(before, self.shot(wid=repository)), "Return on OK left the error")
 
 if __name__ == "__main__":
     session.main()
