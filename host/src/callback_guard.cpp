@@ -11,6 +11,18 @@ void report_escaped_exception(std::string_view where, std::string_view what) noe
   std::fflush(stderr);
 }
 
+void report_failure(std::string_view what, std::string_view why) noexcept {
+  try {
+    std::string line = std::string(what) + " failed: " + std::string(why);
+    for (char& c : line)
+      if (c == '\n' || c == '\r') c = ' ';
+    std::fprintf(stderr, "%s\n", line.c_str());
+  } catch (...) {
+    std::fprintf(stderr, "a step failed and its report could not be written\n");
+  }
+  std::fflush(stderr);
+}
+
 std::string command_failed(std::string_view command) { return "Command " + std::string(command) + " failed"; }
 
 std::string command_exception(std::string_view command) {

@@ -39,10 +39,9 @@ struct WindowRef {
   WebKitUserContentManager* ucm = nullptr;
   std::vector<Listener> listeners;
   int last_width = -1, last_height = -1, last_x = INT32_MIN, last_y = INT32_MIN;
-  // The keyboard focus kept in the page (page_focus.cpp): the time of the user's
-  // latest key press, and whether the page's focus went round since.
-  std::uint32_t last_key_press = 0;
-  bool focus_wrapped = false;
+  // A close request on its way to the window system (request_close) until the
+  // window's delete event comes: a second request meanwhile is the same one.
+  bool close_requested = false;
   // The calls its page made whose answer has not reached the engine yet
   // (track_call, end_pending_calls).
   std::vector<std::weak_ptr<Reply>> pending_calls;
@@ -81,6 +80,17 @@ void release_reply(Reply& reply);
 // later, from whatever thread, does nothing.
 void track_call(WindowRef& w, const std::shared_ptr<Reply>& reply);
 void end_pending_calls(WindowRef& w);
+
+// A window is asked to close by the host (Window::close) and by its own page
+// (window.close()), and the two can meet. The window system takes one request at
+// a time: whether this one goes to it, which is not while one is on its way nor
+// once the window has begun to go; and the window's delete event, which ends the
+// request on its way (the window then goes, or stays when a hook keeps it open).
+// UI thread.
+bool close_request_goes(WindowRef& w);
+void close_request_arrived(WindowRef& w);
+// Asks the window system to close `w` when close_request_goes (window.cpp).
+void request_close(WindowRef& w);
 
 class AppCore : public std::enable_shared_from_this<AppCore> {
  public:

@@ -28,10 +28,10 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   // Decompression runs on the runtime; the answer goes back on the UI thread.
   auto self = core->shared_from_this();
   boost::asio::post(core->runtime->executor(), [self, request, assets, path] {
-    // An exception is reported on standard error; the request fails with the fixed
-    // text, which an error page may show.
+    // An exception is reported on standard error, with the path asked for; the
+    // request fails with the fixed text, which an error page may show.
     auto served = std::make_shared<korvo::Result<ServedAsset>>(korvo::error("unreadable asset"));
-    guard_callback("an asset request", [&] { *served = serve_asset(*assets, path); });
+    catch_failure("the asset request for " + path, [&] { *served = serve_asset(*assets, path); });
     self->post_to_main([self, request, served] {
       if (!*served) {
         finish_with_error(request, served->error());

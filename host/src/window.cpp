@@ -30,6 +30,7 @@ PhysicalSize scaled(int w, int h, int scale) {
 
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* w = ref_of(data);
+  close_request_arrived(*w);
   WindowEvent e{WindowEvent::Kind::CloseRequested};
   w->owner->dispatch_window_event(w, e);
   return e.close_prevented() ? TRUE : FALSE;
@@ -93,9 +94,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 }
 
 // The page (or an automation client) asked to close its view: a close request.
-void on_view_close(WebKitWebView*, gpointer data) {
-  if (auto* w = ref_of(data); w->window) gtk_window_close(GTK_WINDOW(w->window));
-}
+void on_view_close(WebKitWebView*, gpointer data) { request_close(*ref_of(data)); }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent ev, gpointer data) {
   // A new document has no listeners yet.
@@ -121,6 +120,22 @@ GdkPixbuf* icon_pixbuf(const Icon& icon) {
 }
 
 }  // namespace
+
+bool close_request_goes(WindowRef& w) {
+  if (!w.alive || w.close_requested) return false;
+  w.close_requested = true;
+  return true;
+}
+
+void close_request_arrived(WindowRef& w) { w.close_requested = false; }
+
+// GTK sends each close request to the window later, from the main loop, and a
+// second request before the first has arrived would come to a window the first
+// one destroyed. A window that was never shown has nothing to close.
+void request_close(WindowRef& w) {
+  if (!w.window || !gtk_widget_get_realized(w.window) || gtk_widget_in_destruction(w.window)) return;
+  if (close_request_goes(w)) gtk_window_close(GTK_WINDOW(w.window));
+}
 
 korvo::Result<std::shared_ptr<WindowRef>> build_native_window(AppCore& core, WebKitWebContext* web_context,
                                                               const WindowSettings& c, const std::string& token) {
@@ -378,7 +393,14 @@ korvo::Result<PhysicalSize> Window::inner_size() const {
 korvo::Result<double> Window::scale_factor() const {
   return on_window<double>(ref_, [](WindowRef& w) { return double(scale_of(w)); });
 }
-korvo::Result<void> Window::close() const { return window_action(ref_, gtk_window_close); }
+korvo::Result<void> Window::close() const {
+  auto r = on_window<bool>(ref_, [](WindowRef& w) {
+    detail::request_close(w);
+    return true;
+  });
+  if (!r) return korvo::error(r.error());
+  return {};
+}
 korvo::Result<void> Window::destroy() const {
   return window_action(ref_, [](GtkWindow* w) { gtk_widget_destroy(GTK_WIDGET(w)); });
 }

@@ -69,6 +69,15 @@ class HostE2E(unittest.TestCase):
         self.assertEqual(self.wd.execute_script("return hostApi.window.getCurrentWindow().label"), label)
         return handle
 
+    def wait_held(self, count):
+        """Waits, on the current window, until `count` calls are held by "hold"."""
+        self.assertTrue(session.wait_for(self.wd, f"""
+          if (window.heldCount === {count}) return true;
+          hostApi.core.invoke('held', {{}}).then((n) => {{ window.heldCount = n; }});
+          return false;
+        """))
+        self.wd.execute_script("window.heldCount = undefined;")
+
     def open_second(self):
         """Window "second", created by the page at run time; returns its handle."""
         if getattr(type(self), "second", None):
@@ -186,11 +195,7 @@ class HostE2E(unittest.TestCase):
         holder = self.open_window("holder", {"url": "index.html", "title": "Holder"})
         self.wd.execute_script("for (let i = 0; i < 3; i++) hostApi.core.invoke('hold', {});")
         self.wd.switch_to.window(self.main)
-        self.assertTrue(session.wait_for(self.wd, """
-          if (window.heldCount === 3) return true;
-          hostApi.core.invoke('held', {}).then((n) => { window.heldCount = n; });
-          return false;
-        """))
+        self.wait_held(3)
         session.run_async(self.wd, "collect('host://destroyed', { target: { kind: 'Window', label: 'holder' } })"
                           ".then(() => done(true))")
         self.assertEqual(self.invoke("close_window", {"label": "holder"}), {"ok": None})
@@ -198,6 +203,34 @@ class HostE2E(unittest.TestCase):
         self.assertEqual(self.invoke("release"), {"ok": 3})
         self.assertEqual(self.invoke("echo", {"after": "release"}), {"ok": {"after": "release"}})
         self.assertNotIn(holder, self.wd.window_handles)
+
+    def test_the_hosts_close_and_the_pages_own_meet(self):
+        # Window "closer" is asked to close by the host and by its own page in one turn
+        # of its script, in either order, while calls of its page wait for their answer
+        # and events stream to it from a worker. It goes once; the program goes on.
+        closes = {"host first": "hostApi.window.getCurrentWindow().close(); window.close();",
+                  "page first": "window.close(); hostApi.window.getCurrentWindow().close();"}
+        session.run_async(self.wd, "collect('host://destroyed', { target: { kind: 'Window', label: 'closer' } })"
+                          ".then(() => done(true))")
+        for gone, (order, both) in enumerate(closes.items(), start=1):
+            with self.subTest(order):
+                closer = self.open_window("closer", {"url": "index.html", "title": "Closer"})
+                session.run_async(self.wd, "collect('tick').then(() => done(true))")
+                self.wd.execute_script("for (let i = 0; i < 3; i++) hostApi.core.invoke('hold', {});")
+                self.wd.switch_to.window(self.main)
+                self.wait_held(3)
+                self.assertEqual(self.invoke("emit_ticks", {"event": "tick", "count": 20000, "to": "closer"}),
+                                 {"ok": None})
+                self.wd.switch_to.window(closer)
+                self.wd.execute_script(f"setTimeout(() => {{ {both} }}, 0);")
+                self.wd.switch_to.window(self.main)
+                destroyed = f"return window.received['host://destroyed'].length === {gone}"
+                self.assertTrue(session.wait_for(self.wd, destroyed))
+                self.assertEqual(self.invoke("release"), {"ok": 3})
+                self.assertEqual(self.invoke("echo", {"after": order}), {"ok": {"after": order}})
+                self.assertNotIn(closer, self.wd.window_handles)
+                time.sleep(0.5)
+                self.assertTrue(self.wd.execute_script(destroyed), "the window went twice")
 
     # ---- events ----
 

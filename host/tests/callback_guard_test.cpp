@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
 #include "core.h"
+#include "host/callback_guard.h"
 
 namespace {
 
@@ -42,6 +44,25 @@ TEST(UiThreadWork, ExceptionsNeverReachTheMainLoop) {
   }
   waiter.join();
   EXPECT_EQ(caught, "thrown for the caller");
+}
+
+TEST(CaughtFailures, AreReportedAsFailuresOnOneLine) {
+  struct Case {
+    std::function<void()> step;
+    bool ok;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {[] {}, true, ""},
+      {[] { throw std::runtime_error("no such entry"); }, false, "the asset request for /x.js failed: no such entry\n"},
+      {[] { throw std::runtime_error("two\nlines"); }, false, "the asset request for /x.js failed: two lines\n"},
+      {[] { throw 7; }, false, "the asset request for /x.js failed: unknown exception\n"},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(host::catch_failure("the asset request for /x.js", c.step), c.ok);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+  }
 }
 
 }  // namespace

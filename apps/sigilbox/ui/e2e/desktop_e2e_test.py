@@ -34,6 +34,10 @@ BUTTON = 42
 TITLE_BAR_COLOUR = (0x3C, 0x3F, 0x41)
 # Main's header title, just before "Create a new Certificate" in the page.
 HEADER_TITLE = (60, 68)
+# The title at the left of main's title bar, before its first control.
+TITLE = (68, 21)
+# The creation window's Next (600 by 600), greyed until its step is filled in.
+NEXT = (522, 566)
 
 
 def with_corners_of(before, after, size=8):
@@ -152,8 +156,34 @@ class Desktop(Sigilbox):
         self.assertTrue(self.p.wait_requests("POST", SET_ACTIVE, before + 1, timeout=wait),
                         "the keys never reached the Select badge, even with the creation window closed")
         self.shot(self.main, "main-after-creating")
+        # Exactly once: a key of the first round, kept and replayed when the creation
+        # window closed, would have made a request of its own.
+        self.assertEqual(self.p.s.requests("POST", SET_ACTIVE), before + 1,
+                         "a key pressed on main while the creation window was open reached it later")
         self.p.keys("Escape")
         self.assertEqual(self.p.s.requests("POST", DELETE), 0)
+
+    def test_after_a_press_on_the_greyed_next_tab_reaches_the_first_control(self):
+        creation = self.open_creation()
+        # Nothing entered yet: Next, the window's last control, is greyed.
+        self.p.click(creation, *NEXT)
+        pressed = self.shot(creation)
+        self.p.keys("Tab")
+        ring = desktop.changed_box(pressed, self.shot(creation, "creation-greyed-next-pressed-then-tab"))
+        self.assertIsNotNone(ring, "Tab after a press on the greyed Next focused nothing")
+        # The first control: the title bar's Minimise.
+        self.assertLess(ring[3], TITLE_BAR_HEIGHT + 4, f"the ring is not in the title bar: {ring}")
+        self.assertGreater(ring[0], self.drawn(creation) - 3 * BUTTON - 4, f"the ring is not on Minimise: {ring}")
+
+    def test_after_a_press_on_the_title_shift_tab_reaches_the_last_control(self):
+        self.p.activate(self.main)
+        self.p.click(self.main, *TITLE)
+        pressed = self.shot(self.main)
+        self.p.keys("shift+Tab")
+        ring = desktop.changed_box(pressed, self.shot(self.main, "main-title-pressed-then-shift-tab"))
+        self.assertIsNotNone(ring, "Shift+Tab after a press on the title focused nothing")
+        # The last control: Add a distribution Key file, below the table.
+        self.assertGreater(ring[1], pressed.height / 2, f"Shift+Tab did not reach the last control: {ring}")
 
     def test_after_next_the_keyboard_goes_on_in_the_new_step(self):
         creation = self.open_creation()

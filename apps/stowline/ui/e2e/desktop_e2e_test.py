@@ -35,6 +35,8 @@ TV_INSTALL = (448, 232)
 # In the repository window (500 by 351): the Korvo repository's field, and Apply.
 KORVO_FIELD = (215, 78)
 APPLY = (457, 324)
+# The title at the left of main's title bar, before its first control.
+TITLE = (67, 20)
 
 
 class Desktop(desktop.ProgramCase):
@@ -340,6 +342,71 @@ class Desktop(desktop.ProgramCase):
         # Return presses OK, which the ring shows: the error goes.
         self.p.keys("Return")
         self.assertIsNotNone(desktop.changed_box(before, self.shot(wid=repository)), "Return on OK left the error")
+
+    # ---- after a press outside the controls, Tab goes round from the page's end ----
+
+    def test_zd_after_a_press_on_the_greyed_apply_tab_reaches_the_first_control(self):
+        self.p.click(self.win, *REPOSITORY)
+        repository = self.drawn("Repository")
+        # Nothing changed yet: Apply, the window's last control, is greyed.
+        self.p.click(repository, *APPLY)
+        pressed = self.shot(wid=repository)
+        self.p.keys("Tab")
+        after = self.shot("repository-greyed-apply-pressed-then-tab", repository)
+        ring = desktop.changed_box(pressed, after)
+        self.assertIsNotNone(ring, "Tab after a press on the greyed Apply focused nothing")
+        # The first control: the header's close, which Return presses.
+        self.assertLess(ring[3], 60, f"the ring is not on the header's close: {ring}")
+        self.p.keys("Return")
+        deadline = time.time() + 10
+        while self.p.windows("Repository") and time.time() < deadline:
+            time.sleep(0.1)
+        self.assertFalse(self.p.windows("Repository"), "Return did not press the header's close")
+
+    def test_ze_after_a_press_on_the_title_shift_tab_reaches_the_last_control(self):
+        self.p.click(self.win, *TITLE)
+        pressed = self.shot()
+        self.p.keys("shift+Tab")
+        ring = desktop.changed_box(pressed, self.shot("title-pressed-then-shift-tab"))
+        self.assertIsNotNone(ring, "Shift+Tab after a press on the title focused nothing")
+        # The last control of the Installed Packages tab: its last category row.
+        self.assertGreater(ring[1], 150, f"Shift+Tab did not reach the last control: {ring}")
+
+    # ---- a repository apply, then the keyboard and pointer on main ----
+
+    def test_zf_after_setup_success_ok_by_the_keyboard_main_goes_on(self):
+        checks = self.p.s.requests("GET", "/api/v1/available-update")
+        self.p.click(self.win, *REPOSITORY)
+        repository = self.drawn("Repository")
+        self.p.click(repository, *KORVO_FIELD)
+        self.p.keys("ctrl+a")
+        self.p.type("https://packages.korvo.example/packages/korvo_sdk/desk/")
+        self.p.click(repository, *APPLY)
+        # The apply's last request: the check for updates, then "Setup Success" with OK
+        # focused.
+        self.assertTrue(self.p.wait_requests("GET", "/api/v1/available-update", checks + 1, timeout=60),
+                        "the apply never ended")
+        self.shot("setup-success", repository)
+        self.p.keys("Return")
+        deadline = time.time() + 10
+        while self.p.windows("Repository") and time.time() < deadline:
+            time.sleep(0.1)
+        self.assertFalse(self.p.windows("Repository"), "OK by the keyboard left the repository window open")
+        # Five seconds of keys and pointer moves over main.
+        self.p.activate(self.win)
+        width, height = self.unfocused.size
+        end = time.time() + 5
+        step = 0
+        while time.time() < end:
+            desktop.xdotool("mousemove", "--window", self.win, 40 + step * 97 % (width - 80),
+                            60 + step * 53 % (height - 120))
+            desktop.xdotool("key", ("Tab", "shift+Tab", "Down", "Tab")[step % 4])
+            step += 1
+            time.sleep(0.05)
+        self.assertIsNone(self.p.process.poll(), "the program ended")
+        self.assertTrue(self.p.windows("Stowline"), "main is gone")
+        self.shot("main-after-setup-success")
+
 
 if __name__ == "__main__":
     session.main()

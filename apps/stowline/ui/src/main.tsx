@@ -3,7 +3,7 @@
 import { createRoot } from 'react-dom/client';
 import App from './features/shell/App';
 import { RepositoryConfigView } from './features/repository/RepositoryConfigView';
-import { currentWindow } from './lib/host';
+import { closeRepositoryWindow } from './features/repository/closeRepositoryWindow';
 import { StowlineDataProvider } from './lib/StowlineDataProvider';
 import { stowlineApi, type StowlineApi } from './lib/StowlineApi';
 import './styles/index.css';
@@ -18,18 +18,11 @@ window.StowlineApi = stowlineApi;
 
 const root = createRoot(document.getElementById('root')!);
 if (window.location.pathname === '/repository') {
-  const closeWindow = () =>
-    currentWindow()
-      .close()
-      .catch((error) => {
-        console.error('Failed to close window:', error);
-        window.close();
-      });
   root.render(
     <RepositoryConfigView
       dataProvider={new StowlineDataProvider()}
       inModal={false}
-      onClose={closeWindow}
+      onClose={closeRepositoryWindow}
       onRepositoryChange={() => console.log('Repository configuration changed in repository window')}
     />,
   );

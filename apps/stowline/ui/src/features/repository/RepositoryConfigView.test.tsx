@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { afterEach, beforeEach, expect, test, vi } from 'vitest';
 import type { StowlineDataProvider } from '../../lib/StowlineDataProvider';
 import type { OperationResult, RepositoryUrls } from '../../lib/types';
-import { APPLY_SILENCE_MS, CLOSE_FALLBACK_MS, RepositoryConfigView } from './RepositoryConfigView';
+import { APPLY_SILENCE_MS, RepositoryConfigView } from './RepositoryConfigView';
 import { LOG_HINT, TEXTS } from './repositoryUrls';
 import { focused, pressKey } from '../../test/keyboard';
 
@@ -146,16 +146,6 @@ test('regaining visibility without edits shows the service values', async () => 
   await act(async () => vi.advanceTimersByTimeAsync(300));
   expect(input('Enter Korvo repository URL').value).toBe('https://x/packages/korvo_sdk/');
   expect(applyButton().disabled).toBe(true);
-});
-
-test('a close request that never ends is finished by the page', async () => {
-  const close = vi.spyOn(window, 'close').mockImplementation(() => {});
-  await setup(undefined, () => new Promise<void>(() => {}));
-  fireEvent.click(screen.getByRole('button', { name: 'Close' }));
-  expect(close).not.toHaveBeenCalled();
-  await act(async () => vi.advanceTimersByTimeAsync(CLOSE_FALLBACK_MS));
-  expect(close).toHaveBeenCalledTimes(1);
-  close.mockRestore();
 });
 
 test('OK of the box that follows a refused apply gives the focus back to Apply', async () => {

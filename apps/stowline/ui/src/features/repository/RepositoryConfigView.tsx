@@ -27,8 +27,6 @@ const FULL_BAR_MS = 300;
 // An apply that neither answers nor reports progress for this long frees the
 // window: the user sees that it is still pending and can close the window.
 export const APPLY_SILENCE_MS = 120_000;
-// A close request that has not closed the window by then is done by the page.
-export const CLOSE_FALLBACK_MS = 3000;
 
 const APPLY_OPERATIONS = new Set(['apply_repository', 'sdk_reset']);
 const EMPTY: RepositoryUrls = { korvoRepositoryUrl: '', tvRepositoryUrl: '', iotRepositoryUrl: '' };
@@ -142,16 +140,13 @@ export function RepositoryConfigView({ dataProvider, onClose, onRepositoryChange
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
+  // The close itself, and what is done when it fails, is the caller's (onClose).
   const closeWindow = () => {
-    setTimeout(() => window.close(), CLOSE_FALLBACK_MS);
+    const failed = (error: unknown) => console.error('Failed to close window:', error);
     try {
-      void Promise.resolve(onClose()).catch((error: unknown) => {
-        console.error('Failed to close window:', error);
-        window.close();
-      });
+      void Promise.resolve(onClose()).catch(failed);
     } catch (error) {
-      console.error('Failed to close window:', error);
-      window.close();
+      failed(error);
     }
   };
 
