@@ -146,6 +146,15 @@ class Desktop:
             before.save(path)
         return before
 
+    def changed(self, wid, before, timeout=10, path=None):
+        """The window's picture once it differs from `before` (a key's effect, which a
+        loaded machine may draw late) and has settled again, or as it is after
+        `timeout` seconds; saved at `path` when given."""
+        deadline = time.time() + timeout
+        while time.time() < deadline and changed_box(before, self.shot(wid)) is None:
+            time.sleep(0.05)
+        return self.settled(wid, path=path)
+
     def wait_requests(self, method, path, count, timeout=10):
         """Waits until the service has had `count` `method` requests for `path`; whether
         it has."""

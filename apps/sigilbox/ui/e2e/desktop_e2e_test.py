@@ -169,7 +169,9 @@ class Desktop(Sigilbox):
         self.p.click(creation, *NEXT)
         pressed = self.shot(creation)
         self.p.keys("Tab")
-        ring = desktop.changed_box(pressed, self.shot(creation, "creation-greyed-next-pressed-then-tab"))
+        after = self.p.changed(creation, pressed,
+                               path=os.path.join(OPTS.screenshots, "creation-greyed-next-pressed-then-tab.png"))
+        ring = desktop.changed_box(pressed, after)
         self.assertIsNotNone(ring, "Tab after a press on the greyed Next focused nothing")
         # The first control: the title bar's Minimise.
         self.assertLess(ring[3], TITLE_BAR_HEIGHT + 4, f"the ring is not in the title bar: {ring}")
@@ -180,7 +182,9 @@ class Desktop(Sigilbox):
         self.p.click(self.main, *TITLE)
         pressed = self.shot(self.main)
         self.p.keys("shift+Tab")
-        ring = desktop.changed_box(pressed, self.shot(self.main, "main-title-pressed-then-shift-tab"))
+        after = self.p.changed(self.main, pressed,
+                               path=os.path.join(OPTS.screenshots, "main-title-pressed-then-shift-tab.png"))
+        ring = desktop.changed_box(pressed, after)
         self.assertIsNotNone(ring, "Shift+Tab after a press on the title focused nothing")
         # The last control: Add a distribution Key file, below the table.
         self.assertGreater(ring[1], pressed.height / 2, f"Shift+Tab did not reach the last control: {ring}")
@@ -353,7 +357,7 @@ class Desktop(Sigilbox):
         self.p.keys("Tab", "Tab", "Tab", "Tab")
         before = self.shot(self.main, "trash-focused")
         self.p.keys("Return")
-        dialog = self.shot(self.main, "delete-dialog-opened")
+        dialog = self.p.changed(self.main, before, path=os.path.join(OPTS.screenshots, "delete-dialog-opened.png"))
         self.assertIsNotNone(desktop.changed_box(before, dialog), "no Delete dialog")
         self.assertEqual(self.p.s.requests("POST", DELETE), 0)
         # The dialog holds the focus on its frame. Its buttons come Delete, then

@@ -352,7 +352,8 @@ class Desktop(desktop.ProgramCase):
         self.p.click(repository, *APPLY)
         pressed = self.shot(wid=repository)
         self.p.keys("Tab")
-        after = self.shot("repository-greyed-apply-pressed-then-tab", repository)
+        after = self.p.changed(repository, pressed,
+                               path=os.path.join(OPTS.screenshots, "repository-greyed-apply-pressed-then-tab.png"))
         ring = desktop.changed_box(pressed, after)
         self.assertIsNotNone(ring, "Tab after a press on the greyed Apply focused nothing")
         # The first control: the header's close, which Return presses.
@@ -367,7 +368,8 @@ class Desktop(desktop.ProgramCase):
         self.p.click(self.win, *TITLE)
         pressed = self.shot()
         self.p.keys("shift+Tab")
-        ring = desktop.changed_box(pressed, self.shot("title-pressed-then-shift-tab"))
+        after = self.p.changed(self.win, pressed, path=os.path.join(OPTS.screenshots, "title-pressed-then-shift-tab.png"))
+        ring = desktop.changed_box(pressed, after)
         self.assertIsNotNone(ring, "Shift+Tab after a press on the title focused nothing")
         # The last control of the Installed Packages tab: its last category row.
         self.assertGreater(ring[1], 150, f"Shift+Tab did not reach the last control: {ring}")
