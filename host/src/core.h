@@ -28,7 +28,7 @@ struct Reply;
 
 using WindowHook = std::function<void(const Window&, const WindowEvent&)>;
 
-struct WindowRef {
+struct WindowRef : std::enable_shared_from_this<WindowRef> {
   AppCore* owner = nullptr;  // UI-thread callbacks; outlived by the core
   std::weak_ptr<AppCore> core;
   std::string label;
@@ -39,8 +39,8 @@ struct WindowRef {
   WebKitUserContentManager* ucm = nullptr;
   std::vector<Listener> listeners;
   int last_width = -1, last_height = -1, last_x = INT32_MIN, last_y = INT32_MIN;
-  // A close request on its way to the window system (request_close) until the
-  // window's delete event comes: a second request meanwhile is the same one.
+  // A close request on its way to the window (request_close) until it arrives: a
+  // second request meanwhile is the same one.
   bool close_requested = false;
   // The calls its page made whose answer has not reached the engine yet
   // (track_call, end_pending_calls).
@@ -82,14 +82,13 @@ void track_call(WindowRef& w, const std::shared_ptr<Reply>& reply);
 void end_pending_calls(WindowRef& w);
 
 // A window is asked to close by the host (Window::close) and by its own page
-// (window.close()), and the two can meet. The window system takes one request at
-// a time: whether this one goes to it, which is not while one is on its way nor
-// once the window has begun to go; and the window's delete event, which ends the
-// request on its way (the window then goes, or stays when a hook keeps it open).
-// UI thread.
+// (window.close()), and the two can meet. One request at a time goes to the
+// window: whether this one goes, which is not while one is on its way nor once the
+// window has begun to go; and its arrival, which ends the request on its way (the
+// window then goes, or stays when a hook keeps it open). UI thread.
 bool close_request_goes(WindowRef& w);
 void close_request_arrived(WindowRef& w);
-// Asks the window system to close `w` when close_request_goes (window.cpp).
+// Sends `w` a close request, from the main loop, when close_request_goes (window.cpp).
 void request_close(WindowRef& w);
 
 class AppCore : public std::enable_shared_from_this<AppCore> {

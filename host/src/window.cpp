@@ -30,7 +30,6 @@ PhysicalSize scaled(int w, int h, int scale) {
 
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* w = ref_of(data);
-  close_request_arrived(*w);
   WindowEvent e{WindowEvent::Kind::CloseRequested};
   w->owner->dispatch_window_event(w, e);
   return e.close_prevented() ? TRUE : FALSE;
@@ -129,12 +128,36 @@ bool close_request_goes(WindowRef& w) {
 
 void close_request_arrived(WindowRef& w) { w.close_requested = false; }
 
-// GTK sends each close request to the window later, from the main loop, and a
-// second request before the first has arrived would come to a window the first
-// one destroyed. A window that was never shown has nothing to close.
+namespace {
+
+// A close request reaching its window from the main loop, as the window manager's
+// does: the delete event, which window-event hooks may refuse. The request has
+// ended whatever comes of it, also when a modal dialog's grab drops the event.
+gboolean deliver_close_request(gpointer data) {
+  auto w = static_cast<std::weak_ptr<WindowRef>*>(data)->lock();
+  if (!w) return G_SOURCE_REMOVE;
+  close_request_arrived(*w);
+  if (!w->alive || !w->window || gtk_widget_in_destruction(w->window)) return G_SOURCE_REMOVE;
+  GdkWindow* target = gtk_widget_get_window(w->window);
+  if (!target) return G_SOURCE_REMOVE;
+  GdkEvent* event = gdk_event_new(GDK_DELETE);
+  event->any.window = GDK_WINDOW(g_object_ref(target));
+  event->any.send_event = TRUE;
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+// The request reaches the window later, from the main loop, and holds no more than
+// a weak reference to it: a window the request finds gone, or going, is left be. A
+// window that was never shown has nothing to close.
 void request_close(WindowRef& w) {
   if (!w.window || !gtk_widget_get_realized(w.window) || gtk_widget_in_destruction(w.window)) return;
-  if (close_request_goes(w)) gtk_window_close(GTK_WINDOW(w.window));
+  if (!close_request_goes(w)) return;
+  g_idle_add_full(G_PRIORITY_DEFAULT, deliver_close_request, new std::weak_ptr<WindowRef>(w.weak_from_this()),
+                  [](gpointer data) { delete static_cast<std::weak_ptr<WindowRef>*>(data); });
 }
 
 korvo::Result<std::shared_ptr<WindowRef>> build_native_window(AppCore& core, WebKitWebContext* web_context,

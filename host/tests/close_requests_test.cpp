@@ -1,7 +1,7 @@
 // A window is asked to close by the host and by its own page, and the two can meet:
-// one request at a time goes to the window system, and the calls its page left
-// pending end when it goes, answered or not. No window is needed: the window
-// system's side is what the requests and the window's delete event do to its record.
+// one request at a time goes to the window, and the calls its page left pending end
+// when it goes, answered or not. No window is needed: what is checked is what the
+// requests, and their arrival from the main loop, do to the window's record.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -50,18 +50,18 @@ TEST(CloseRequests, TheHostsAndThePagesMeetInEitherOrderAndOneGoesAtATime) {
       under_way.push_back(core->make_invocation("wait", nlohmann::json::object(), std::nullopt, "repository", reply));
     }
 
-    // Both before the window system has delivered the first: one request.
+    // Both before the first has arrived: one request.
     ask(first);
     ask(second);
     EXPECT_EQ(first.asked, 1);
     EXPECT_EQ(second.asked, 0);
-    // Delivered, and a hook keeps the window open: a close can be asked again, once.
+    // It arrives, and a hook keeps the window open: a close can be asked again, once.
     close_request_arrived(window);
     ask(second);
     ask(first);
     EXPECT_EQ(second.asked, 1);
     EXPECT_EQ(first.asked, 1);
-    // Delivered again; this time the window goes, ending its calls while its view is there.
+    // It arrives; this time the window goes, ending its calls while its view is there.
     close_request_arrived(window);
     window.alive = false;
     host::detail::end_pending_calls(window);
