@@ -148,6 +148,16 @@ test('regaining visibility without edits shows the service values', async () => 
   expect(applyButton().disabled).toBe(true);
 });
 
+test('the close the window asks for is its only close, however long it takes', async () => {
+  const pageClose = vi.spyOn(window, 'close').mockImplementation(() => {});
+  const { onClose } = await setup(undefined, vi.fn(() => new Promise<void>(() => {})));
+  fireEvent.click(screen.getByRole('button', { name: 'Close' }));
+  await act(async () => vi.advanceTimersByTimeAsync(60_000));
+  expect(onClose).toHaveBeenCalledTimes(1);
+  expect(pageClose).not.toHaveBeenCalled();
+  pageClose.mockRestore();
+});
+
 test('OK of the box that follows a refused apply gives the focus back to Apply', async () => {
   await setup(async () => ({ success: false, message: 'Operation failed: boom' }));
   fireEvent.change(input('Enter TV repository URL'), { target: { value: '/opt/tv.zip' } });
