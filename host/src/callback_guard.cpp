@@ -4,6 +4,14 @@
 
 namespace host {
 
+namespace {
+// A report is one line whatever its texts hold.
+void to_one_line(std::string& text) {
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+}
+}  // namespace
+
 void report_escaped_exception(std::string_view where, std::string_view what) noexcept {
   // stdio, not iostreams: nothing here may throw again.
   std::fprintf(stderr, "uncaught exception in %.*s: %.*s\n", int(where.size()), where.data(), int(what.size()),
@@ -14,8 +22,7 @@ void report_escaped_exception(std::string_view where, std::string_view what) noe
 void report_failure(std::string_view what, std::string_view why) noexcept {
   try {
     std::string line = std::string(what) + " failed: " + std::string(why);
-    for (char& c : line)
-      if (c == '\n' || c == '\r') c = ' ';
+    to_one_line(line);
     std::fprintf(stderr, "%s\n", line.c_str());
   } catch (...) {
     std::fprintf(stderr, "a step failed and its report could not be written\n");
@@ -33,9 +40,7 @@ std::string command_exception(std::string_view command) {
     what = e.what();
   } catch (...) {
   }
-  // One line whatever the text holds.
-  for (char& c : what)
-    if (c == '\n' || c == '\r') c = ' ';
+  to_one_line(what);
   std::fprintf(stderr, "[%.*s] %s\n", int(command.size()), command.data(), what.c_str());
   std::fflush(stderr);
   return command_failed(command);

@@ -91,6 +91,12 @@ void close_request_arrived(WindowRef& w);
 // Sends `w` a close request, from the main loop, when close_request_goes (window.cpp).
 void request_close(WindowRef& w);
 
+// Calls, in the page of `view`, the function whose body is `body` with the one
+// argument `name` := `value` (its floating reference is taken here), in the script
+// world `world` (null: the page's own); the answer is not awaited. UI thread.
+void call_in_page(WebKitWebView* view, std::string_view body, const char* name, GVariant* value,
+                  const char* world = nullptr);
+
 class AppCore : public std::enable_shared_from_this<AppCore> {
  public:
   AppCore(Context ctx, std::vector<std::string> args);

@@ -6,6 +6,18 @@ namespace host::detail {
 
 void flush_events_cb(AppCore* core) { core->flush_events(); }
 
+void call_in_page(WebKitWebView* view, std::string_view body, const char* name, GVariant* value, const char* world) {
+  GVariantDict dict;
+  g_variant_dict_init(&dict, nullptr);
+  g_variant_dict_insert_value(&dict, name, value);
+  // WebKit only reads the arguments and never takes the floating reference: without a
+  // reference of our own, every call's arguments (a batch's text) would stay in memory for good.
+  GVariant* arguments = g_variant_ref_sink(g_variant_dict_end(&dict));
+  webkit_web_view_call_async_javascript_function(view, body.data(), gssize(body.size()), arguments, world, nullptr,
+                                                 nullptr, nullptr, nullptr);
+  g_variant_unref(arguments);
+}
+
 korvo::Result<void> AppCore::emit(std::string_view event, const nlohmann::json& payload,
                                   std::optional<std::string> to_label) {
   return queue_event(event, dump(payload), std::move(to_label));
@@ -44,16 +56,9 @@ void AppCore::flush_events() {
     }
     if (batch.empty()) continue;
     close_batch(batch);
-    GVariantDict dict;
-    g_variant_dict_init(&dict, nullptr);
-    g_variant_dict_insert_value(&dict, "b", g_variant_new_string(batch.c_str()));
-    static constexpr const char* kDeliver = "if (window.__HOST_INTERNALS__) window.__HOST_INTERNALS__.__deliver(b);";
-    // WebKit only reads the arguments and never takes the floating reference: without a
-    // reference of our own, every batch (its text included) would stay in memory for good.
-    GVariant* arguments = g_variant_ref_sink(g_variant_dict_end(&dict));
-    webkit_web_view_call_async_javascript_function(w->view, kDeliver, -1, arguments, nullptr, nullptr, nullptr,
-                                                   nullptr, nullptr);
-    g_variant_unref(arguments);
+    static constexpr std::string_view kDeliver =
+        "if (window.__HOST_INTERNALS__) window.__HOST_INTERNALS__.__deliver(b);";
+    call_in_page(w->view, kDeliver, "b", g_variant_new_string(batch.c_str()));
   }
 }
 

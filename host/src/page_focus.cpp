@@ -39,15 +39,9 @@ gboolean on_window_focus(GtkWidget* widget, GtkDirectionType direction, gpointer
   const bool unused_press = current && current->type == GDK_KEY_PRESS;
   if (current) gdk_event_free(current);
   if (unused_press) return TRUE;
-  GVariantDict dict;
-  g_variant_dict_init(&dict, nullptr);
   // The engine takes numbers, texts and dictionaries as arguments: 1 forward, 0 back.
-  g_variant_dict_insert_value(&dict, "forward", g_variant_new_int32(direction == GTK_DIR_TAB_FORWARD ? 1 : 0));
-  GVariant* arguments = g_variant_ref_sink(g_variant_dict_end(&dict));
-  const std::string_view body = focus_round_js[0];
-  webkit_web_view_call_async_javascript_function(w->view, body.data(), gssize(body.size()), arguments, kHostWorld,
-                                                 nullptr, nullptr, nullptr, nullptr);
-  g_variant_unref(arguments);
+  call_in_page(w->view, focus_round_js[0], "forward", g_variant_new_int32(direction == GTK_DIR_TAB_FORWARD ? 1 : 0),
+               kHostWorld);
   return TRUE;
 }
 

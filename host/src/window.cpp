@@ -313,14 +313,20 @@ korvo::Result<T> on_window(const std::shared_ptr<WindowRef>& ref, F op) {
   return std::move(*out);
 }
 
+// Runs op on the UI thread against a live window's record; answers nothing else.
 template <typename F>
-korvo::Result<void> window_action(const std::shared_ptr<WindowRef>& ref, F op) {
+korvo::Result<void> ref_action(const std::shared_ptr<WindowRef>& ref, F op) {
   auto r = on_window<bool>(ref, [&](WindowRef& w) {
-    op(GTK_WINDOW(w.window));
+    op(w);
     return true;
   });
   if (!r) return korvo::error(r.error());
   return {};
+}
+
+template <typename F>
+korvo::Result<void> window_action(const std::shared_ptr<WindowRef>& ref, F op) {
+  return ref_action(ref, [&](WindowRef& w) { op(GTK_WINDOW(w.window)); });
 }
 
 int scale_of(WindowRef& w) { return gtk_widget_get_scale_factor(w.window); }
@@ -416,14 +422,7 @@ korvo::Result<PhysicalSize> Window::inner_size() const {
 korvo::Result<double> Window::scale_factor() const {
   return on_window<double>(ref_, [](WindowRef& w) { return double(scale_of(w)); });
 }
-korvo::Result<void> Window::close() const {
-  auto r = on_window<bool>(ref_, [](WindowRef& w) {
-    detail::request_close(w);
-    return true;
-  });
-  if (!r) return korvo::error(r.error());
-  return {};
-}
+korvo::Result<void> Window::close() const { return ref_action(ref_, detail::request_close); }
 korvo::Result<void> Window::destroy() const {
   return window_action(ref_, [](GtkWindow* w) { gtk_widget_destroy(GTK_WIDGET(w)); });
 }
