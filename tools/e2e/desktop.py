@@ -69,6 +69,13 @@ class Desktop:
             time.sleep(0.1)
         raise AssertionError(f"no window {title!r} within {timeout} s")
 
+    def gone(self, title, timeout=10):
+        """Waits until the program has no visible window named `title`; whether it has none."""
+        deadline = time.time() + timeout
+        while self.windows(title) and time.time() < deadline:
+            time.sleep(0.1)
+        return not self.windows(title)
+
     def loaded(self, title, method, path, timeout=60, picture=None):
         """The window named `title` (see window()) once its page has asked the service
         for its data (a `method` request for `path`) and the window has settled; its id

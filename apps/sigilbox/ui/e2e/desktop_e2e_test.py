@@ -89,16 +89,10 @@ class Sigilbox(desktop.ProgramCase):
             time.sleep(0.1)
         self.fail(f"window {wid} never drew its page")
 
-    def gone(self, title, timeout=10):
-        deadline = time.time() + timeout
-        while self.p.windows(title) and time.time() < deadline:
-            time.sleep(0.1)
-        return not self.p.windows(title)
-
     def close_by_title_bar(self, wid):
         width = self.drawn(wid)
         self.p.click(wid, width - BUTTON // 2, TITLE_BAR_HEIGHT // 2)
-        self.assertTrue(self.gone(CREATION), "the title bar's close left the creation window open")
+        self.assertTrue(self.p.gone(CREATION), "the title bar's close left the creation window open")
 
     def focus_create(self):
         """Main active with its focus on "Create a new Certificate": a press on the

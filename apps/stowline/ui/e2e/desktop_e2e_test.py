@@ -359,10 +359,7 @@ class Desktop(desktop.ProgramCase):
         # The first control: the header's close, which Return presses.
         self.assertLess(ring[3], 60, f"the ring is not on the header's close: {ring}")
         self.p.keys("Return")
-        deadline = time.time() + 10
-        while self.p.windows("Repository") and time.time() < deadline:
-            time.sleep(0.1)
-        self.assertFalse(self.p.windows("Repository"), "Return did not press the header's close")
+        self.assertTrue(self.p.gone("Repository"), "Return did not press the header's close")
 
     def test_ze_after_a_press_on_the_title_shift_tab_reaches_the_last_control(self):
         self.p.click(self.win, *TITLE)
@@ -390,10 +387,7 @@ class Desktop(desktop.ProgramCase):
                         "the apply never ended")
         self.shot("setup-success", repository)
         self.p.keys("Return")
-        deadline = time.time() + 10
-        while self.p.windows("Repository") and time.time() < deadline:
-            time.sleep(0.1)
-        self.assertFalse(self.p.windows("Repository"), "OK by the keyboard left the repository window open")
+        self.assertTrue(self.p.gone("Repository"), "OK by the keyboard left the repository window open")
         # Five seconds of keys and pointer moves over main.
         self.p.activate(self.win)
         width, height = self.unfocused.size
