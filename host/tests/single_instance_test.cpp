@@ -259,11 +259,14 @@ class InstanceServerTest : public SingleInstance {
   // A connected peer that has sent nothing yet.
   int connect_peer() {
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    connect(fd);
+    return fd;
+  }
+  void connect(int fd) {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::strncpy(addr.sun_path, path_.c_str(), sizeof addr.sun_path - 1);
     EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    return fd;
   }
   // What the server answers before it closes the connection ("" when it closes
   // without an answer); "(still open)" when nothing happens for `patience`.
@@ -359,15 +362,18 @@ TEST_F(InstanceServerTest, AcceptErrorsBackOff) {
 #endif
   start({.peer_deadline = std::chrono::seconds(2), .max_peers = 4, .first_backoff = std::chrono::milliseconds(50),
          .max_backoff = std::chrono::milliseconds(200)});
-  // A launch waits in the backlog while the instance has no descriptor left.
+  // A launch waits in the backlog while the instance has no descriptor left. It connects
+  // only once none is left, or the instance might take it first.
   rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-  int peer = connect_peer();
+  int peer = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(peer, 0);
   rlimit low = saved;
   low.rlim_cur = std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()) + 16;
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
   std::vector<int> filler;
   for (int fd; (fd = ::dup(peer)) >= 0;) filler.push_back(fd);
+  connect(peer);
   const std::string line = R"({"args":["app","late"],"cwd":"/"})" "\n";
   ::send(peer, line.data(), line.size(), MSG_NOSIGNAL);
   ASSERT_TRUE(eventually([&] { return server_->accept_errors() > 0; }));
