@@ -81,6 +81,10 @@ void release_reply(Reply& reply);
 void track_call(WindowRef& w, const std::shared_ptr<Reply>& reply);
 void end_pending_calls(WindowRef& w);
 
+// Whether the window of `w` is still there and not going: its record alive, and its
+// GTK window not being destroyed. UI thread.
+bool window_stays(const WindowRef& w);
+
 // A window is asked to close by the host (Window::close) and by its own page
 // (window.close()), and the two can meet. One request at a time goes to the
 // window: whether this one goes, which is not while one is on its way nor once the

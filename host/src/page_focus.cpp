@@ -16,8 +16,8 @@ constexpr const char* kHostWorld = "host";
 // Whether the page of `w` can take the focus now: its window, the one `widget`
 // names, is still there and not going, and its view is realized and shown.
 bool takes_focus(const WindowRef& w, GtkWidget* widget) {
-  return w.alive && w.window == widget && w.view && !gtk_widget_in_destruction(widget) &&
-         gtk_widget_get_realized(GTK_WIDGET(w.view)) && gtk_widget_get_mapped(GTK_WIDGET(w.view));
+  return window_stays(w) && w.window == widget && w.view && gtk_widget_get_realized(GTK_WIDGET(w.view)) &&
+         gtk_widget_get_mapped(GTK_WIDGET(w.view));
 }
 
 // The window is asked to move its focus on by Tab while the view holds it: the page

@@ -120,6 +120,8 @@ GdkPixbuf* icon_pixbuf(const Icon& icon) {
 
 }  // namespace
 
+bool window_stays(const WindowRef& w) { return w.alive && w.window && !gtk_widget_in_destruction(w.window); }
+
 bool close_request_goes(WindowRef& w) {
   if (!w.alive || w.close_requested) return false;
   w.close_requested = true;
@@ -137,7 +139,7 @@ gboolean deliver_close_request(gpointer data) {
   auto w = static_cast<std::weak_ptr<WindowRef>*>(data)->lock();
   if (!w) return G_SOURCE_REMOVE;
   close_request_arrived(*w);
-  if (!w->alive || !w->window || gtk_widget_in_destruction(w->window)) return G_SOURCE_REMOVE;
+  if (!window_stays(*w)) return G_SOURCE_REMOVE;
   GdkWindow* target = gtk_widget_get_window(w->window);
   if (!target) return G_SOURCE_REMOVE;
   GdkEvent* event = gdk_event_new(GDK_DELETE);
@@ -154,7 +156,7 @@ gboolean deliver_close_request(gpointer data) {
 // a weak reference to it: a window the request finds gone, or going, is left be. A
 // window that was never shown has nothing to close.
 void request_close(WindowRef& w) {
-  if (!w.window || !gtk_widget_get_realized(w.window) || gtk_widget_in_destruction(w.window)) return;
+  if (!window_stays(w) || !gtk_widget_get_realized(w.window)) return;
   if (!close_request_goes(w)) return;
   g_idle_add_full(G_PRIORITY_DEFAULT, deliver_close_request, new std::weak_ptr<WindowRef>(w.weak_from_this()),
                   [](gpointer data) { delete static_cast<std::weak_ptr<WindowRef>*>(data); });
