@@ -216,8 +216,15 @@ class ProgramCase(unittest.TestCase):
     behind for the tests after it. Once a test has ended its program is closed, and it
     must have reported no critical of GTK, also while closing."""
 
+    # The folder a test's named pictures are saved in; the suite sets it.
+    screenshots = None
+
     def start_program(self):
         raise NotImplementedError
+
+    def picture_path(self, name):
+        """Where the picture named `name` is saved (None without a name)."""
+        return name and os.path.join(self.screenshots, name + ".png")
 
     def setUp(self):
         self.p, self.win, self.unfocused = self.start_program()

@@ -11,7 +11,6 @@ Each test has a program and a service of its own, just started (desktop.ProgramC
 and opens the windows and puts the focus where it needs them.
 """
 
-import os
 import time
 
 import desktop
@@ -64,6 +63,8 @@ def with_profiles(*names):
 
 
 class Sigilbox(desktop.ProgramCase):
+    screenshots = OPTS.screenshots
+
     # Profiles the service holds after its own when the program starts (with_profiles).
     profiles = ()
 
@@ -76,7 +77,7 @@ class Sigilbox(desktop.ProgramCase):
         return self.win
 
     def shot(self, wid, name=None):
-        return self.p.settled(wid, path=name and os.path.join(OPTS.screenshots, name + ".png"))
+        return self.p.settled(wid, path=self.picture_path(name))
 
     def drawn(self, wid, timeout=30):
         """`wid` once its page shows its title bar (the free strip between the title and
@@ -164,7 +165,7 @@ class Desktop(Sigilbox):
         pressed = self.shot(creation)
         self.p.keys("Tab")
         after = self.p.changed(creation, pressed,
-                               path=os.path.join(OPTS.screenshots, "creation-greyed-next-pressed-then-tab.png"))
+                               path=self.picture_path("creation-greyed-next-pressed-then-tab"))
         ring = desktop.changed_box(pressed, after)
         self.assertIsNotNone(ring, "Tab after a press on the greyed Next focused nothing")
         # The first control: the title bar's Minimise.
@@ -177,7 +178,7 @@ class Desktop(Sigilbox):
         pressed = self.shot(self.main)
         self.p.keys("shift+Tab")
         after = self.p.changed(self.main, pressed,
-                               path=os.path.join(OPTS.screenshots, "main-title-pressed-then-shift-tab.png"))
+                               path=self.picture_path("main-title-pressed-then-shift-tab"))
         ring = desktop.changed_box(pressed, after)
         self.assertIsNotNone(ring, "Shift+Tab after a press on the title focused nothing")
         # The last control: Add a distribution Key file, below the table.
@@ -351,7 +352,7 @@ class Desktop(Sigilbox):
         self.p.keys("Tab", "Tab", "Tab", "Tab")
         before = self.shot(self.main, "trash-focused")
         self.p.keys("Return")
-        dialog = self.p.changed(self.main, before, path=os.path.join(OPTS.screenshots, "delete-dialog-opened.png"))
+        dialog = self.p.changed(self.main, before, path=self.picture_path("delete-dialog-opened"))
         self.assertIsNotNone(desktop.changed_box(before, dialog), "no Delete dialog")
         self.assertEqual(self.p.s.requests("POST", DELETE), 0)
         # The dialog holds the focus on its frame. Its buttons come Delete, then
@@ -389,7 +390,7 @@ class FocusAfterDeletion(Sigilbox):
         self.p.keys("Tab", "Return")
         self.assertTrue(self.p.wait_requests("POST", DELETE, 1), "the keys never deleted a profile")
         self.assertEqual(self.p.s.last_body("POST", DELETE)["profileName"], "gamma")
-        self.p.settled(self.main, quiet=0.5, path=os.path.join(OPTS.screenshots, "main-focus-after-profile-deleted.png"))
+        self.p.settled(self.main, quiet=0.5, path=self.picture_path("main-focus-after-profile-deleted"))
         # Return acts on the focused row: delta's, which took gamma's place. It is chosen,
         # and its keys are asked for.
         details = self.p.s.requests("POST", DETAILS)

@@ -40,13 +40,15 @@ TITLE = (67, 20)
 
 
 class Desktop(desktop.ProgramCase):
+    screenshots = OPTS.screenshots
+
     def start_program(self):
         return desktop.start(OPTS.app, "Stowline", ("GET", "/api/v1/installed-pkg-list"),
                              service=[OPTS.service, "--demo"], prefix="stowline-desktop-e2e-")
 
     def shot(self, name=None, wid=None):
         """The window (main, or `wid`) once it has settled, saved as `name` when given."""
-        return self.p.settled(wid or self.win, path=name and os.path.join(OPTS.screenshots, name + ".png"))
+        return self.p.settled(wid or self.win, path=self.picture_path(name))
 
     def ring_box(self, picture):
         """Where the window differs from how it looked with nothing focused: the focused
@@ -353,7 +355,7 @@ class Desktop(desktop.ProgramCase):
         pressed = self.shot(wid=repository)
         self.p.keys("Tab")
         after = self.p.changed(repository, pressed,
-                               path=os.path.join(OPTS.screenshots, "repository-greyed-apply-pressed-then-tab.png"))
+                               path=self.picture_path("repository-greyed-apply-pressed-then-tab"))
         ring = desktop.changed_box(pressed, after)
         self.assertIsNotNone(ring, "Tab after a press on the greyed Apply focused nothing")
         # The first control: the header's close, which Return presses.
@@ -365,7 +367,7 @@ class Desktop(desktop.ProgramCase):
         self.p.click(self.win, *TITLE)
         pressed = self.shot()
         self.p.keys("shift+Tab")
-        after = self.p.changed(self.win, pressed, path=os.path.join(OPTS.screenshots, "title-pressed-then-shift-tab.png"))
+        after = self.p.changed(self.win, pressed, path=self.picture_path("title-pressed-then-shift-tab"))
         ring = desktop.changed_box(pressed, after)
         self.assertIsNotNone(ring, "Shift+Tab after a press on the title focused nothing")
         # The last control of the Installed Packages tab: its last category row.
