@@ -24,6 +24,28 @@
 
   const isView = ArrayBuffer.isView;
 
+  // Calls waiting for their answer, by id. The host answers a call by calling
+  // `__answer` with its id, as it delivers events; the script message itself comes
+  // back empty, but for a message the host refuses unread (nested too deep), whose
+  // refusal is its reply.
+  const calls = new Map();
+  let nextCall = 1;
+
+  function settle(id, reply) {
+    const call = calls.get(id);
+    if (!call) return;
+    calls.delete(id);
+    let r;
+    try {
+      r = parse(reply);
+    } catch (e) {
+      call.reject(e);
+      return;
+    }
+    if (r.ok) call.resolve(r.v);
+    else call.reject(r.e);
+  }
+
   // Calls a command; resolves with its JSON value, rejects with its error text.
   // The message text is put together from strings: no object ever holds the
   // token, so nothing the page adds to Object.prototype (setters, toJSON) can
@@ -43,11 +65,18 @@
     } catch (e) {
       return Promise.reject(String(e));
     }
-    const text = '{"t":' + stringify(token) + ',"c":' + stringify(cmd) + payload + '}';
-    return post(text).then((reply) => {
-      const r = parse(reply);
-      if (r.ok) return r.v;
-      throw r.e;
+    const id = nextCall++;
+    const text = '{"t":' + stringify(token) + ',"i":' + id + ',"c":' + stringify(cmd) + payload + '}';
+    return new Promise((resolve, reject) => {
+      calls.set(id, { resolve, reject });
+      post(text).then(
+        (reply) => {
+          if (typeof reply === 'string') settle(id, reply);
+        },
+        (e) => {
+          if (calls.delete(id)) reject(e);
+        },
+      );
     });
   }
 
@@ -125,6 +154,7 @@
     emitTo: (target, event, payload) =>
       invoke('plugin:event|emit_to', { target: normaliseTarget(target), event, payload }),
     __deliver: deliver,
+    __answer: settle,
   });
   Object.defineProperty(window, '__HOST_INTERNALS__', {
     value: api,

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include <string>
 #include <thread>
 #include <typeindex>
+#include <utility>
 #include <vector>
 
 #include "host/app.h"
@@ -42,7 +44,7 @@ struct WindowRef : std::enable_shared_from_this<WindowRef> {
   // A close request on its way to the window (request_close) until it arrives: a
   // second request meanwhile is the same one.
   bool close_requested = false;
-  // The calls its page made whose answer has not reached the engine yet
+  // The calls its page made whose answer has not been handed to the page yet
   // (track_call, end_pending_calls).
   std::vector<std::weak_ptr<Reply>> pending_calls;
   std::atomic<bool> alive{true};
@@ -55,8 +57,8 @@ struct WindowRef : std::enable_shared_from_this<WindowRef> {
 struct Reply {
   std::mutex mu;
   bool answered = false;
-  // Hands the answer to the engine (!ok: releases the call without one). UI
-  // thread only, through finish_reply, which runs it once.
+  // Hands the answer to the page (!ok: ends the call without one). UI thread
+  // only, through finish_reply, which runs it once.
   std::function<void(bool ok, std::string json)> send;
   std::string command;
   std::weak_ptr<AppCore> core;
@@ -70,14 +72,14 @@ struct Reply {
 void reject_reply(const std::shared_ptr<Reply>& reply, std::string message);
 // Runs the reply's send unless it has run; UI thread.
 void finish_reply(Reply& reply, bool ok, std::string json);
-// Ends a call without an answer: it counts as answered from now on, and its
-// reply is released; UI thread.
+// Ends a call without an answer: it counts as answered from now on, and nothing
+// reaches the page for it; UI thread.
 void release_reply(Reply& reply);
 
 // A window's calls, UI thread only. A call its page made is tracked until its
-// answer reaches the engine; when the window goes, the calls still pending are
-// released while its view is there, and count as answered: an answer that comes
-// later, from whatever thread, does nothing.
+// answer is handed to the page; when the window goes, or shows another page, the
+// calls still pending end and count as answered: an answer that comes later, from
+// whatever thread, does nothing.
 void track_call(WindowRef& w, const std::shared_ptr<Reply>& reply);
 void end_pending_calls(WindowRef& w);
 
@@ -95,10 +97,13 @@ void close_request_arrived(WindowRef& w);
 // Sends `w` a close request, from the main loop, when close_request_goes (window.cpp).
 void request_close(WindowRef& w);
 
-// Calls, in the page of `view`, the function whose body is `body` with the one
-// argument `name` := `value` (its floating reference is taken here), in the script
-// world `world` (null: the page's own); the answer is not awaited. UI thread.
-void call_in_page(WebKitWebView* view, std::string_view body, const char* name, GVariant* value,
+// One argument of a function called in a page: its name and value.
+using PageArgument = std::pair<const char*, GVariant*>;
+// Calls, in the page of `view`, the function whose body is `body` with the named
+// `arguments` (their values' floating references are taken here), in the script
+// world `world` (null: the page's own); the answer is not awaited. Only plain values
+// cross: the host keeps no object of the engine. UI thread.
+void call_in_page(WebKitWebView* view, std::string_view body, std::initializer_list<PageArgument> arguments,
                   const char* world = nullptr);
 
 class AppCore : public std::enable_shared_from_this<AppCore> {
@@ -143,7 +148,7 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   korvo::Result<void> emit(std::string_view event, RawJson payload, std::optional<std::string> to_label);
 
   // IPC, UI thread.
-  void handle_message(WindowRef* w, const std::string& text, std::shared_ptr<Reply> reply);
+  void handle_message(WindowRef* w, const std::string& text);
 
   void exit(int code);
 

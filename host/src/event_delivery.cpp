@@ -6,10 +6,11 @@ namespace host::detail {
 
 void flush_events_cb(AppCore* core) { core->flush_events(); }
 
-void call_in_page(WebKitWebView* view, std::string_view body, const char* name, GVariant* value, const char* world) {
+void call_in_page(WebKitWebView* view, std::string_view body, std::initializer_list<PageArgument> args,
+                  const char* world) {
   GVariantDict dict;
   g_variant_dict_init(&dict, nullptr);
-  g_variant_dict_insert_value(&dict, name, value);
+  for (const auto& [name, value] : args) g_variant_dict_insert_value(&dict, name, value);
   // WebKit only reads the arguments and never takes the floating reference: without a
   // reference of our own, every call's arguments (a batch's text) would stay in memory for good.
   GVariant* arguments = g_variant_ref_sink(g_variant_dict_end(&dict));
@@ -58,7 +59,7 @@ void AppCore::flush_events() {
     close_batch(batch);
     static constexpr std::string_view kDeliver =
         "if (window.__HOST_INTERNALS__) window.__HOST_INTERNALS__.__deliver(b);";
-    call_in_page(w->view, kDeliver, "b", g_variant_new_string(batch.c_str()));
+    call_in_page(w->view, kDeliver, {{"b", g_variant_new_string(batch.c_str())}});
   }
 }
 

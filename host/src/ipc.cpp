@@ -35,74 +35,90 @@ std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view in) {
 const std::string kTooDeep =
     "IPC message refused: nested deeper than " + std::to_string(korvo::json::kMaxNesting) + " levels";
 
-struct PendingReply {
-  WebKitScriptMessageReply* reply;
-  JSCContext* js;
-};
+// The envelope {t, i, c, a} holds the arguments one level down.
+constexpr int kEnvelopeNesting = korvo::json::kMaxNesting + 1;
+
+// The largest call id a page's number holds exactly.
+constexpr std::uint64_t kMaxCallId = (std::uint64_t(1) << 53) - 1;
+
+// Hands a call's answer to the page of `w`, as events are handed over (call_in_page),
+// unless the window has gone or is going.
+void answer_in_page(WindowRef& w, std::uint64_t id, const std::string& envelope) {
+  if (!window_stays(w) || !w.view) return;
+  static constexpr std::string_view kAnswer =
+      "if (window.__HOST_INTERNALS__) window.__HOST_INTERNALS__.__answer(i, r);";
+  call_in_page(w.view, kAnswer,
+               {{"i", g_variant_new_double(double(id))}, {"r", g_variant_new_string(envelope.c_str())}});
+}
 
 }  // namespace
 
+// The engine's objects of a message (its value, its context, its reply) are the
+// handler's only: the engine lets go of the context it reads messages in once it
+// has not used it for a while, so one kept for a later answer would be torn down
+// wherever that answer came, and a value made in it would be read in another. The
+// reply goes back empty when the handler returns, and the answer goes into the page
+// later by the call's id (answer_in_page).
 gboolean on_ipc_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
   auto* w = static_cast<WindowRef*>(data);
   if (!jsc_value_is_string(value)) return TRUE;  // not ours: no answer
   char* text = jsc_value_to_string(value);
   std::string message(text ? text : "");
   g_free(text);
-  // Set up before anything can throw: the reply is released whatever happens.
-  auto r = std::make_shared<Reply>();
-  r->core = w->owner->weak_from_this();
-  auto* pending = new PendingReply{webkit_script_message_reply_ref(reply),
-                                   JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
-  r->send = [pending](bool ok, std::string json) {
-    if (ok) {
-      JSCValue* v = jsc_value_new_string(pending->js, json.c_str());
-      webkit_script_message_reply_return_value(pending->reply, v);
-      g_object_unref(v);
-    }
-    webkit_script_message_reply_unref(pending->reply);
-    g_object_unref(pending->js);
-    delete pending;
-  };
-  track_call(*w, r);
-  if (!guard_callback("a page message", [&] { w->owner->handle_message(w, message, r); }))
-    reject_reply(r, "IPC message failed");
+  // Too deep a message is answered, whoever sent it, and here: nothing of it has
+  // been read, not even its call's id.
+  if (korvo::json::nested_deeper_than(message, kEnvelopeNesting)) {
+    std::string refusal = dump(nlohmann::json{{"ok", false}, {"e", kTooDeep}});
+    JSCValue* v = jsc_value_new_string(jsc_value_get_context(value), refusal.c_str());
+    webkit_script_message_reply_return_value(reply, v);
+    g_object_unref(v);
+    return TRUE;
+  }
+  guard_callback("a page message", [&] { w->owner->handle_message(w, message); });
   return TRUE;
 }
 
-void AppCore::handle_message(WindowRef* w, const std::string& text, std::shared_ptr<Reply> reply) {
-  auto drop = [&] { release_reply(*reply); };  // no answer at all
+void AppCore::handle_message(WindowRef* w, const std::string& text) {
   const char* uri = webkit_web_view_get_uri(w->view);
   std::string_view page = uri ? uri : "";
-  if (page.substr(0, origin.size() + 1) != origin + "/") return drop();
-  // The envelope {t, c, a} holds the arguments one level down. Too deep a
-  // message is answered, whoever sent it: nothing of it has been read.
-  constexpr int kEnvelopeNesting = korvo::json::kMaxNesting + 1;
-  if (korvo::json::nested_deeper_than(text, kEnvelopeNesting)) return reject_reply(reply, kTooDeep);
+  if (page.substr(0, origin.size() + 1) != origin + "/") return;  // no answer at all
   auto parsed = korvo::json::parse(text, kEnvelopeNesting);
-  if (!parsed || !parsed->is_object()) return drop();
+  if (!parsed || !parsed->is_object()) return;
   auto& msg = *parsed;
   auto t = msg.find("t");
+  auto i = msg.find("i");
   auto c = msg.find("c");
-  if (t == msg.end() || !t->is_string() || *t != token_ || c == msg.end() || !c->is_string()) return drop();
+  if (t == msg.end() || !t->is_string() || *t != token_ || i == msg.end() || !i->is_number_unsigned() ||
+      i->get<std::uint64_t>() > kMaxCallId || c == msg.end() || !c->is_string())
+    return;
 
   std::string command = c->get<std::string>();
   nlohmann::json args = nlohmann::json::object();
   std::optional<std::vector<std::uint8_t>> bytes;
   if (auto b = msg.find("b"); b != msg.end() && b->is_string()) {
     bytes = base64_decode(b->get<std::string>());
-    if (!bytes) return drop();
+    if (!bytes) return;
   } else if (auto a = msg.find("a"); a != msg.end()) {
     args = std::move(*a);
   }
+  // From here the call has an answer, whatever happens. It goes into the page the
+  // window holds now, unless the window has gone or shows another page by then
+  // (end_pending_calls).
+  auto reply = std::make_shared<Reply>();
   reply->command = command;
   reply->core = weak_from_this();
-  Invocation inv = make_invocation(command, std::move(args), std::move(bytes), w->label, reply);
+  reply->send = [window = w->weak_from_this(), id = i->get<std::uint64_t>()](bool ok, std::string json) {
+    auto target = window.lock();
+    if (ok && target) answer_in_page(*target, id, json);
+  };
+  track_call(*w, reply);
 
   // A handler's exception ends here as the call's rejection with the command's
   // fixed text (its own text goes to standard error); it never reaches the main
   // loop. An invocation dropped while it unwinds leaves the answer to us.
   reply->dispatching = true;
   try {
+    Invocation inv = make_invocation(command, std::move(args), std::move(bytes), w->label, reply);
     dispatch(w->label, inv);
   } catch (...) {
     reject_reply(reply, command_exception(command));

@@ -40,8 +40,8 @@ gboolean on_window_focus(GtkWidget* widget, GtkDirectionType direction, gpointer
   if (current) gdk_event_free(current);
   if (unused_press) return TRUE;
   // The engine takes numbers, texts and dictionaries as arguments: 1 forward, 0 back.
-  call_in_page(w->view, focus_round_js[0], "forward", g_variant_new_int32(direction == GTK_DIR_TAB_FORWARD ? 1 : 0),
-               kHostWorld);
+  const int forward = direction == GTK_DIR_TAB_FORWARD ? 1 : 0;
+  call_in_page(w->view, focus_round_js[0], {{"forward", g_variant_new_int32(forward)}}, kHostWorld);
   return TRUE;
 }
 

@@ -96,8 +96,11 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 void on_view_close(WebKitWebView*, gpointer data) { request_close(*ref_of(data)); }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent ev, gpointer data) {
-  // A new document has no listeners yet.
-  if (ev == WEBKIT_LOAD_COMMITTED) ref_of(data)->listeners.clear();
+  if (ev != WEBKIT_LOAD_COMMITTED) return;
+  // A new document has no listeners yet, and waits for none of the answers the one
+  // before it was waiting for: those would reach its calls of the same id.
+  ref_of(data)->listeners.clear();
+  end_pending_calls(*ref_of(data));
 }
 
 void add_script(WebKitUserContentManager* ucm, const std::string& source, const std::string& origin) {

@@ -27,6 +27,10 @@ def read(path):
         return f.read()
 
 
+# Seconds after its last use that the engine lets go of the script context it reads
+# page messages in.
+ENGINE_LETS_GO_AFTER = 10
+
 INVOKE = """
 hostApi.core.invoke(arguments[0], arguments[1]).then(
   (v) => done({ ok: v }), (e) => done({ err: e, type: typeof e }));
@@ -231,6 +235,44 @@ class HostE2E(unittest.TestCase):
                 self.assertNotIn(closer, self.wd.window_handles)
                 time.sleep(0.5)
                 self.assertTrue(self.wd.execute_script(destroyed), "the window went twice")
+
+    def test_a_page_gets_none_of_the_answers_of_the_page_before_it(self):
+        # Each page numbers its calls from the start: an answer to a call of the page its
+        # window showed before must not settle the call of the same number now.
+        reloader = self.open_window("reloader", {"url": "index.html", "title": "Reloader"})
+        calls = "window.got = []; hostApi.core.invoke('hold', { page: arguments[0] }).then((v) => got.push(v));"
+        self.wd.execute_script(calls, "first")
+        self.wd.switch_to.window(self.main)
+        self.wait_held(1)
+        self.wd.switch_to.window(reloader)
+        self.wd.execute_script("location.reload();")
+        self.assertTrue(session.wait_for(self.wd, "return window.pageReady === true && window.got === undefined"))
+        self.wd.execute_script(calls, "second")
+        self.wd.switch_to.window(self.main)
+        self.wait_held(2)
+        self.assertEqual(self.invoke("release"), {"ok": 2})
+        self.wd.switch_to.window(reloader)
+        self.assertTrue(session.wait_for(self.wd, "return window.got.length === 1"))
+        self.assertEqual(self.wd.execute_script("return window.got"), [{"page": "second"}])
+        self.wd.close()
+
+    def test_answers_that_come_long_after_their_call_arrive(self):
+        # The engine lets go of the script context it reads a page's messages in once it
+        # has not used it for ten seconds. Calls held past that are answered all the same,
+        # round after round, and the program goes on.
+        for round_ in range(2):
+            with self.subTest(round=round_):
+                self.wd.execute_script("""
+                  window.late = [];
+                  for (let i = 0; i < 3; i++)
+                    hostApi.core.invoke('hold', {}).then((v) => late.push(v), (e) => late.push('error: ' + e));
+                """)
+                time.sleep(ENGINE_LETS_GO_AFTER + 1)
+                self.wait_held(3)
+                self.assertEqual(self.invoke("release"), {"ok": 3})
+                self.assertTrue(session.wait_for(self.wd, "return window.late.length === 3"))
+                self.assertEqual(self.wd.execute_script("return window.late"), ["released"] * 3)
+        self.assertEqual(self.invoke("echo", {"after": "late answers"}), {"ok": {"after": "late answers"}})
 
     # ---- events ----
 

@@ -104,7 +104,8 @@ bool dispatch(host::Invocation& inv) {
     std::lock_guard lock(held_mu);
     inv.resolve(held.size());
   } else if (cmd == "release") {
-    // Answers the held calls from a worker thread, then this one.
+    // Answers the held calls from a worker thread, each with its arguments (or
+    // "released" when it had none), then this one.
     std::vector<host::Invocation> taken;
     {
       std::lock_guard lock(held_mu);
@@ -112,7 +113,7 @@ bool dispatch(host::Invocation& inv) {
     }
     auto executor = inv.app().runtime().executor();
     boost::asio::post(executor, [taken = std::move(taken), inv = std::move(inv)]() mutable {
-      for (auto& h : taken) h.resolve("released");
+      for (auto& h : taken) h.resolve(h.args().empty() ? nlohmann::json("released") : h.args());
       inv.resolve(taken.size());
     });
   } else if (cmd == "drop") {

@@ -1,7 +1,7 @@
 // A window's calls that are still pending when it goes end then, while its view
 // is there; their answers, which come later from a worker thread, touch nothing.
-// No window is needed: each call's engine reply is a stand-in that notes when
-// it is used.
+// No window is needed: each call's hand-over to the page is a stand-in that
+// notes when it is used.
 #include <gtest/gtest.h>
 
 #include <thread>
