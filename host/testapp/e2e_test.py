@@ -211,7 +211,10 @@ class HostE2E(unittest.TestCase):
     def test_the_hosts_close_and_the_pages_own_meet(self):
         # Window "closer" is asked to close by the host and by its own page in one turn
         # of its script, in either order, while calls of its page wait for their answer
-        # and events stream to it from a worker. It goes once; the program goes on.
+        # and events stream to it from a worker. It goes; the program goes on. That the
+        # two asks make one request at a time, and none once the window has gone, is
+        # host_test's CloseRequests: here a second request reaching the window would be
+        # a use of freed memory, which the calls after each round would not outlive.
         closes = {"host first": "hostApi.window.getCurrentWindow().close(); window.close();",
                   "page first": "window.close(); hostApi.window.getCurrentWindow().close();"}
         session.run_async(self.wd, "collect('host://destroyed', { target: { kind: 'Window', label: 'closer' } })"
@@ -233,8 +236,6 @@ class HostE2E(unittest.TestCase):
                 self.assertEqual(self.invoke("release"), {"ok": 3})
                 self.assertEqual(self.invoke("echo", {"after": order}), {"ok": {"after": order}})
                 self.assertNotIn(closer, self.wd.window_handles)
-                time.sleep(0.5)
-                self.assertTrue(self.wd.execute_script(destroyed), "the window went twice")
 
     def test_a_page_gets_none_of_the_answers_of_the_page_before_it(self):
         # Each page numbers its calls from the start: an answer to a call of the page its
