@@ -33,7 +33,7 @@ BUTTON = 42
 TITLE_BAR_COLOUR = (0x3C, 0x3F, 0x41)
 # Main's header title, just before "Create a new Certificate" in the page.
 HEADER_TITLE = (60, 68)
-# The title at the left of main's title bar, before its first control.
+# The title at the left of either window's title bar, before its first control.
 TITLE = (68, 21)
 # The creation window's Next (600 by 600), greyed until its step is filled in.
 NEXT = (522, 566)
@@ -94,6 +94,14 @@ class Sigilbox(desktop.ProgramCase):
         width = self.drawn(wid)
         self.p.click(wid, width - BUTTON // 2, TITLE_BAR_HEIGHT // 2)
         self.assertTrue(self.p.gone(CREATION), "the title bar's close left the creation window open")
+
+    def shift_tab_after_a_press_on_the_title(self, wid, name):
+        """The pictures of `wid` before and after Shift+Tab pressed after a press on its
+        title, the second once Shift+Tab's change is drawn (saved as `name`)."""
+        self.p.click(wid, *TITLE)
+        pressed = self.shot(wid)
+        self.p.keys("shift+Tab")
+        return pressed, self.p.changed(wid, pressed, path=self.picture_path(name))
 
     def focus_create(self):
         """Main active with its focus on "Create a new Certificate": a press on the
@@ -174,11 +182,7 @@ class Desktop(Sigilbox):
 
     def test_after_a_press_on_the_title_shift_tab_reaches_the_last_control(self):
         self.p.activate(self.main)
-        self.p.click(self.main, *TITLE)
-        pressed = self.shot(self.main)
-        self.p.keys("shift+Tab")
-        after = self.p.changed(self.main, pressed,
-                               path=self.picture_path("main-title-pressed-then-shift-tab"))
+        pressed, after = self.shift_tab_after_a_press_on_the_title(self.main, "main-title-pressed-then-shift-tab")
         ring = desktop.changed_box(pressed, after)
         self.assertIsNotNone(ring, "Shift+Tab after a press on the title focused nothing")
         # The last control: Add a distribution Key file, below the table.
@@ -241,6 +245,11 @@ class Desktop(Sigilbox):
         and the Creating Certificate dialog opened by a pointer press on Create."""
         # The service takes the certificate's generation and never answers.
         self.p.s.tell(f"hold POST {GENERATE}")
+        return self.create_a_certificate()
+
+    def create_a_certificate(self):
+        """The creation window once a Korvo certificate has been asked for: the wizard
+        filled in and Create pressed, which opens the Creating Certificate dialog."""
         creation = self.open_creation()
         # Profile name, the Korvo tile, Brevane, Next.
         self.p.keys("Tab", "Tab", "Tab", "Tab")
@@ -266,6 +275,18 @@ class Desktop(Sigilbox):
         creation = self.start_a_creation()
         self.shot(creation, "creation-running")
         self.close_by_title_bar(creation)
+
+    def test_in_creating_certificate_after_a_press_on_the_title_shift_tab_reaches_ok(self):
+        # The service answers at once: the dialog shows its result, the tick box, then OK.
+        creation = self.create_a_certificate()
+        pressed, after = self.shift_tab_after_a_press_on_the_title(creation, "creating-title-pressed-then-shift-tab")
+        rings = desktop.changed_boxes(pressed, after)
+        self.assertEqual(len(rings), 1, f"Shift+Tab after a press on the title did not show one ring: {rings}")
+        # OK, the dialog's one filled button, is inside the ring.
+        left, top, right, bottom = rings[0]
+        rgb = after.convert("RGB")
+        fill = sum(self.accent(rgb.getpixel((x, y))) for x in range(left, right) for y in range(top, bottom))
+        self.assertGreater(fill, 40 * 16, f"the ring at {rings[0]} is not around OK")
 
     def test_in_creating_certificate_opened_by_a_press_tab_shows_the_ring(self):
         creation = self.start_a_creation()
