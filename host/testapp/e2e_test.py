@@ -27,10 +27,6 @@ def read(path):
         return f.read()
 
 
-# Seconds after its last use that the engine lets go of the script context it reads
-# page messages in.
-ENGINE_LETS_GO_AFTER = 10
-
 INVOKE = """
 hostApi.core.invoke(arguments[0], arguments[1]).then(
   (v) => done({ ok: v }), (e) => done({ err: e, type: typeof e }));
@@ -259,7 +255,7 @@ class HostE2E(unittest.TestCase):
 
     def test_answers_that_come_long_after_their_call_arrive(self):
         # The engine lets go of the script context it reads a page's messages in once it
-        # has not used it for ten seconds. Calls held past that are answered all the same,
+        # has not used it for a while. Calls held past that are answered all the same,
         # round after round, and the program goes on.
         for round_ in range(2):
             with self.subTest(round=round_):
@@ -268,7 +264,7 @@ class HostE2E(unittest.TestCase):
                   for (let i = 0; i < 3; i++)
                     hostApi.core.invoke('hold', {}).then((v) => late.push(v), (e) => late.push('error: ' + e));
                 """)
-                time.sleep(ENGINE_LETS_GO_AFTER + 1)
+                time.sleep(session.ENGINE_RELEASES_CONTEXT_AFTER + 1)
                 self.wait_held(3)
                 self.assertEqual(self.invoke("release"), {"ok": 3})
                 self.assertTrue(session.wait_for(self.wd, "return window.late.length === 3"))

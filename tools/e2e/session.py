@@ -174,6 +174,10 @@ class Session:
             shutil.rmtree(self.tmp, ignore_errors=True)
 
 
+# Seconds after its last use that WebKit lets go of the script context it reads a
+# page's messages in: a call answered later than that is answered "long after".
+ENGINE_RELEASES_CONTEXT_AFTER = 10
+
 # A window whose page has loaded, with the host's bridge in it.
 PAGE_LOADED = "return document.readyState === 'complete' && !!window.__HOST_INTERNALS__"
 

@@ -1,8 +1,9 @@
 // The SDK service as the programs' end-to-end tests drive it: the scriptable simulated
 // service, told what to do one line at a time on standard input.
-//   sdk_sim_e2e_service [--demo] [--port N] --home DIR
-// With --demo the demo data answers the HTTP requests. With --port it listens on N
-// when N is free, else on any port. Prints its port on the first line, then answers:
+//   sdk_sim_e2e_service [--demo] [--port N] [--generation-delay MS] --home DIR
+// With --demo the demo data answers the HTTP requests; --generation-delay is how long
+// its two certificate generation requests take. With --port it listens on N when N
+// is free, else on any port. Prints its port on the first line, then answers:
 //   text <frame>   pushes <frame> as a text frame to every event client
 //   ping <data>    pushes a Ping with <data> to every event client
 //   clients        prints the number of open event connections
@@ -25,6 +26,7 @@
 //                  request stays open)
 //   clear          drops every "fail" and "hold"
 // and ends at the end of its input.
+#include <chrono>
 #include <cstdint>
 #include <iostream>
 #include <memory>
@@ -58,6 +60,7 @@ int main(int argc, char** argv) {
   bool demo = false;
   std::string home;
   std::uint16_t port = 0;
+  sim::DemoOptions demo_options;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--demo") {
@@ -66,13 +69,15 @@ int main(int argc, char** argv) {
       home = argv[++i];
     } else if (arg == "--port" && i + 1 < argc) {
       port = static_cast<std::uint16_t>(std::stoul(argv[++i]));
+    } else if (arg == "--generation-delay" && i + 1 < argc) {
+      demo_options.generation_delay = std::chrono::milliseconds(std::stoul(argv[++i]));
     } else {
       home.clear();
       break;
     }
   }
   if (home.empty()) {
-    std::cerr << "usage: sdk_sim_e2e_service [--demo] [--port N] --home DIR" << std::endl;
+    std::cerr << "usage: sdk_sim_e2e_service [--demo] [--port N] [--generation-delay MS] --home DIR" << std::endl;
     return 2;
   }
   sim::Options options;
@@ -90,7 +95,7 @@ int main(int argc, char** argv) {
   sim::Server& s = *server.value();
   std::unique_ptr<sim::DemoService> service;
   if (demo) {
-    service = std::make_unique<sim::DemoService>(s.data_dir().string());
+    service = std::make_unique<sim::DemoService>(s.data_dir().string(), demo_options);
     service->attach(s);
   }
   auto frames = [&s](sim::ReceivedFrame::Kind kind) {

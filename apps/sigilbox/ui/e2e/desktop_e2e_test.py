@@ -37,6 +37,8 @@ HEADER_TITLE = (60, 68)
 TITLE = (68, 21)
 # The creation window's Next (600 by 600), greyed until its step is filled in.
 NEXT = (522, 566)
+# There, the fill of the Creating Certificate dialog's OK once a creation has succeeded.
+CREATED_OK_FILL = (385, 330)
 
 
 def with_corners_of(before, after, size=8):
@@ -67,10 +69,13 @@ class Sigilbox(desktop.ProgramCase):
 
     # Profiles the service holds after its own when the program starts (with_profiles).
     profiles = ()
+    # What else the service is started with.
+    service_args = ()
 
     def start_program(self):
-        return desktop.start(OPTS.app, MAIN, ("GET", "/api/v1/getProfiles"), service=[OPTS.service, "--demo"],
-                             prefix="sigilbox-desktop-e2e-", prepare=with_profiles(*self.profiles))
+        return desktop.start(OPTS.app, MAIN, ("GET", "/api/v1/getProfiles"),
+                             service=[OPTS.service, "--demo", *self.service_args], prefix="sigilbox-desktop-e2e-",
+                             prepare=with_profiles(*self.profiles))
 
     @property
     def main(self):
@@ -117,6 +122,47 @@ class Sigilbox(desktop.ProgramCase):
         wid = self.p.window(CREATION)
         self.drawn(wid)
         return wid
+
+    def find_next(self, picture):
+        """The middle of the filled "Next" button: the accent-coloured box at the
+        bottom right of the wizard."""
+        width, height = picture.size
+        rgb = picture.convert("RGB")
+        points = [(x, y) for y in range(height - 80, height) for x in range(width // 2, width)
+                  if self.accent(rgb.getpixel((x, y)))]
+        self.assertTrue(points, "no enabled Next button")
+        xs = [x for x, _ in points]
+        ys = [y for _, y in points]
+        return (min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2
+
+    @staticmethod
+    def accent(pixel):
+        r, g, b = pixel
+        return b > 200 and r < 110 and 60 < g < 140
+
+    def create_a_certificate(self):
+        """The creation window once a Korvo certificate has been asked for: the wizard
+        filled in and Create pressed, which opens the Creating Certificate dialog."""
+        creation = self.open_creation()
+        # Profile name, the Korvo tile, Brevane, Next.
+        self.p.keys("Tab", "Tab", "Tab", "Tab")
+        self.p.type("runningprofile")
+        self.p.keys("Tab", "space", "Tab", "Tab", "Return")
+        # From the new key file's tiles: author name, password and its confirmation (the
+        # key file name between them rests).
+        self.p.keys("Tab", "Tab")
+        self.p.type("Runner")
+        self.p.keys("Tab")
+        self.p.type("Abcd1234")
+        self.p.keys("Tab")
+        self.p.type("Abcd1234")
+        author = self.shot(creation, "creation-author-filled")
+        self.p.click(creation, *self.find_next(author))
+        # The distributor step is complete at once: Create, in Next's place.
+        distributor = self.shot(creation, "creation-distributor-step")
+        self.p.click(creation, *self.find_next(distributor))
+        self.assertTrue(self.p.wait_requests("POST", GENERATE, 1), "the creation never started")
+        return creation
 
 
 class Desktop(Sigilbox):
@@ -216,23 +262,6 @@ class Desktop(Sigilbox):
             before = after
         self.assertGreater(seen[0][1], TITLE_BAR_HEIGHT, f"the focus was not in the new step: {seen}")
 
-    def find_next(self, picture):
-        """The middle of the filled "Next" button: the accent-coloured box at the
-        bottom right of the wizard."""
-        width, height = picture.size
-        rgb = picture.convert("RGB")
-        points = [(x, y) for y in range(height - 80, height) for x in range(width // 2, width)
-                  if self.accent(rgb.getpixel((x, y)))]
-        self.assertTrue(points, "no enabled Next button")
-        xs = [x for x, _ in points]
-        ys = [y for _, y in points]
-        return (min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2
-
-    @staticmethod
-    def accent(pixel):
-        r, g, b = pixel
-        return b > 200 and r < 110 and 60 < g < 140
-
     def test_main_has_its_focus_again_once_the_creation_window_closes(self):
         self.close_by_title_bar(self.open_creation())
         self.p.activate(self.main)
@@ -246,30 +275,6 @@ class Desktop(Sigilbox):
         # The service takes the certificate's generation and never answers.
         self.p.s.tell(f"hold POST {GENERATE}")
         return self.create_a_certificate()
-
-    def create_a_certificate(self):
-        """The creation window once a Korvo certificate has been asked for: the wizard
-        filled in and Create pressed, which opens the Creating Certificate dialog."""
-        creation = self.open_creation()
-        # Profile name, the Korvo tile, Brevane, Next.
-        self.p.keys("Tab", "Tab", "Tab", "Tab")
-        self.p.type("runningprofile")
-        self.p.keys("Tab", "space", "Tab", "Tab", "Return")
-        # From the new key file's tiles: author name, password and its confirmation (the
-        # key file name between them rests).
-        self.p.keys("Tab", "Tab")
-        self.p.type("Runner")
-        self.p.keys("Tab")
-        self.p.type("Abcd1234")
-        self.p.keys("Tab")
-        self.p.type("Abcd1234")
-        author = self.shot(creation, "creation-author-filled")
-        self.p.click(creation, *self.find_next(author))
-        # The distributor step is complete at once: Create, in Next's place.
-        distributor = self.shot(creation, "creation-distributor-step")
-        self.p.click(creation, *self.find_next(distributor))
-        self.assertTrue(self.p.wait_requests("POST", GENERATE, 1), "the creation never started")
-        return creation
 
     def test_the_title_bar_closes_the_creation_window_while_a_creation_runs(self):
         creation = self.start_a_creation()
@@ -424,6 +429,27 @@ class FocusAfterDeletion(Sigilbox):
         self.assertIsNotNone(ring, "no ring after the deletion")
         self.assertTrue(all(abs(a - b) <= 2 for a, b in zip(ring, third_row)),
                         f"the ring is at {ring}, not on the third row at {third_row}")
+
+
+
+class LateCreation(Sigilbox):
+    """The service generates a certificate only after the engine has let go of the script
+    context it read the creation's call in."""
+
+    service_args = ("--generation-delay", str((session.ENGINE_RELEASES_CONTEXT_AFTER + 1) * 1000))
+
+    def test_creating_certificate_shows_the_outcome_of_a_creation_answered_late(self):
+        creation = self.create_a_certificate()
+        deadline = time.time() + 60
+        while not self.accent(self.p.shot(creation).convert("RGB").getpixel(CREATED_OK_FILL)):
+            self.assertLess(time.time(), deadline, "Creating Certificate never showed the creation's outcome")
+            time.sleep(0.2)
+        self.shot(creation, "creating-answered-late")
+        # OK ends the window, and main makes the new profile the active one.
+        self.p.click(creation, *CREATED_OK_FILL)
+        self.assertTrue(self.p.gone(CREATION), "OK left the creation window open")
+        self.assertTrue(self.p.wait_requests("POST", SET_ACTIVE, 1), "main never made the new profile active")
+        self.assertIsNone(self.p.process.poll(), "the program ended")
 
 
 if __name__ == "__main__":

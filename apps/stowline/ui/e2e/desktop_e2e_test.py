@@ -32,9 +32,12 @@ TABS = ["Installed Packages", "Advanced SDK Installation", "Extension SDK"]
 REPOSITORY = (714, 66)
 ADVANCED_TAB = (450, 110)
 TV_INSTALL = (448, 232)
-# In the repository window (500 by 351): the Korvo repository's field, and Apply.
+# In the repository window (500 by 351): the Korvo repository's field, Apply, Browse,
+# and the box of the TV repository's field (left, top, right, bottom).
 KORVO_FIELD = (215, 78)
 APPLY = (457, 324)
+BROWSE = (455, 140)
+TV_FIELD = (18, 126, 416, 155)
 # The title at the left of main's title bar, before its first control.
 TITLE = (67, 20)
 
@@ -404,6 +407,36 @@ class Desktop(desktop.ProgramCase):
         self.assertIsNone(self.p.process.poll(), "the program ended")
         self.assertTrue(self.p.windows("Stowline"), "main is gone")
         self.shot("main-after-setup-success")
+
+    # ---- an answer long after its call ----
+
+    def test_zg_a_file_picked_in_a_chooser_left_open_reaches_the_repository_window(self):
+        # The chooser stays open past the engine's release of the script context it read
+        # Browse's call in; the file picked then still reaches the TV repository's field.
+        picked = os.path.join(self.p.s.tmp, "late-repository.zip")
+        with open(picked, "wb") as f:
+            f.write(b"PK\x05\x06" + bytes(18))  # an empty zip archive
+        self.p.click(self.win, *REPOSITORY)
+        repository = self.drawn("Repository")
+        field = self.shot(wid=repository).crop(TV_FIELD)
+        self.p.click(repository, *BROWSE)
+        chooser = self.p.window("Open File")
+        time.sleep(session.ENGINE_RELEASES_CONTEXT_AFTER + 1)
+        self.p.activate(chooser)
+        # A "/" opens the chooser's location field, which GTK focuses before it is
+        # drawn: the key's release waits until it has been, or GTK reports a critical.
+        desktop.xdotool("keydown", "slash")
+        self.p.settled(chooser)
+        desktop.xdotool("keyup", "slash")
+        self.p.type(picked[1:])
+        self.p.keys("Return")
+        self.assertTrue(self.p.gone("Open File"), "the chooser stayed open")
+        deadline = time.time() + 10
+        while desktop.changed_box(field, self.p.shot(repository).crop(TV_FIELD)) is None:
+            self.assertLess(time.time(), deadline, "the picked file never reached the repository window")
+            time.sleep(0.1)
+        self.shot("repository-file-picked-late", repository)
+        self.assertIsNone(self.p.process.poll(), "the program ended")
 
 
 if __name__ == "__main__":
