@@ -27,9 +27,10 @@
   // Calls waiting for their answer, by id. The host answers a call by calling
   // `__answer` with its id, as it delivers events; the script message itself comes
   // back empty, but for a message the host refuses unread (nested too deep), whose
-  // refusal is its reply.
+  // refusal is its reply. Each page starts its ids at a point of its own, so that an
+  // answer meant for the page before it in this window finds no call here.
   const calls = new Map();
-  let nextCall = 1;
+  let nextCall = 1 + Math.floor(Math.random() * 2 ** 40);
 
   function settle(id, reply) {
     const call = calls.get(id);

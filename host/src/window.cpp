@@ -98,7 +98,7 @@ void on_view_close(WebKitWebView*, gpointer data) { request_close(*ref_of(data))
 void on_load_changed(WebKitWebView*, WebKitLoadEvent ev, gpointer data) {
   if (ev != WEBKIT_LOAD_COMMITTED) return;
   // A new document has no listeners yet, and waits for none of the answers the one
-  // before it was waiting for: those would reach its calls of the same id.
+  // before it was waiting for.
   ref_of(data)->listeners.clear();
   end_pending_calls(*ref_of(data));
 }

@@ -234,8 +234,8 @@ class HostE2E(unittest.TestCase):
                 self.assertNotIn(closer, self.wd.window_handles)
 
     def test_a_page_gets_none_of_the_answers_of_the_page_before_it(self):
-        # Each page numbers its calls from the start: an answer to a call of the page its
-        # window showed before must not settle the call of the same number now.
+        # An answer to a call of the page a window showed before must not settle a call
+        # of the page it shows now, which may have the same number.
         reloader = self.open_window("reloader", {"url": "index.html", "title": "Reloader"})
         calls = "window.got = []; hostApi.core.invoke('hold', { page: arguments[0] }).then((v) => got.push(v));"
         self.wd.execute_script(calls, "first")
