@@ -197,6 +197,10 @@ inline constexpr const char* kLoopEnded = "the event loop has ended";
 inline std::string dump(const nlohmann::json& j) {
   return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
+// The answer text of a call rejected with `message`: {"ok":false,"e":message}.
+inline std::string rejection(std::string message) {
+  return dump(nlohmann::json{{"ok", false}, {"e", std::move(message)}});
+}
 
 // Window creation and its GTK plumbing (window.cpp).
 korvo::Result<std::shared_ptr<WindowRef>> build_native_window(AppCore& core, WebKitWebContext* web_context,

@@ -95,7 +95,7 @@ void Invocation::resolve(RawJson value) {
 void Invocation::reject(std::string message) { detail::reject_reply(reply_, std::move(message)); }
 
 void detail::reject_reply(const std::shared_ptr<Reply>& reply, std::string message) {
-  answer(reply, dump(nlohmann::json{{"ok", false}, {"e", std::move(message)}}));
+  answer(reply, rejection(std::move(message)));
 }
 void Invocation::respond(korvo::Result<nlohmann::json> result) {
   if (result)

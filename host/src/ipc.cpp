@@ -68,8 +68,7 @@ gboolean on_ipc_message(WebKitUserContentManager*, JSCValue* value, WebKitScript
   // Too deep a message is answered, whoever sent it, and here: nothing of it has
   // been read, not even its call's id.
   if (korvo::json::nested_deeper_than(message, kEnvelopeNesting)) {
-    std::string refusal = dump(nlohmann::json{{"ok", false}, {"e", kTooDeep}});
-    JSCValue* v = jsc_value_new_string(jsc_value_get_context(value), refusal.c_str());
+    JSCValue* v = jsc_value_new_string(jsc_value_get_context(value), rejection(kTooDeep).c_str());
     webkit_script_message_reply_return_value(reply, v);
     g_object_unref(v);
     return TRUE;
