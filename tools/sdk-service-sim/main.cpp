@@ -2,7 +2,8 @@
 //
 // Runs the demo SDK service on 127.0.0.1 until SIGINT or SIGTERM: writes the path
 // config and conn.json below DIR, then prints the port it listens on as one line.
-// --generation-delay: how long the two certificate generation requests take to answer.
+// --generation-delay: how long the two certificate generation requests take to answer,
+// up to ten minutes (600000), the longest the programs wait for them.
 
 #include <pthread.h>
 #include <signal.h>
@@ -24,18 +25,22 @@ constexpr std::string_view kUsage = "usage: sdk-service-sim --home DIR [--port N
 struct Arguments {
   std::string home;
   std::uint16_t port = 0;
-  std::uint16_t generation_delay_ms = 0;
+  std::uint32_t generation_delay_ms = 0;
 };
 
-std::optional<std::uint16_t> parse_port(std::string_view text) {
-  if (text.empty() || text.size() > 5) return std::nullopt;
-  unsigned value = 0;
+constexpr std::uint32_t kMaxPort = 65535;
+constexpr std::uint32_t kMaxGenerationDelayMs = 600000;
+
+// A decimal number from 0 to `max`, digits only.
+std::optional<std::uint32_t> parse_number(std::string_view text, std::uint32_t max) {
+  if (text.empty() || text.size() > 10) return std::nullopt;
+  std::uint64_t value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
     value = value * 10 + static_cast<unsigned>(c - '0');
   }
-  if (value > 65535) return std::nullopt;
-  return static_cast<std::uint16_t>(value);
+  if (value > max) return std::nullopt;
+  return static_cast<std::uint32_t>(value);
 }
 
 std::optional<Arguments> parse_arguments(int argc, char** argv) {
@@ -47,11 +52,11 @@ std::optional<Arguments> parse_arguments(int argc, char** argv) {
     if (flag == "--home") {
       args.home = value;
     } else if (flag == "--port") {
-      const auto port = parse_port(value);
+      const auto port = parse_number(value, kMaxPort);
       if (!port) return std::nullopt;
-      args.port = *port;
+      args.port = static_cast<std::uint16_t>(*port);
     } else if (flag == "--generation-delay") {
-      const auto ms = parse_port(value);  // the same 0..65535 number
+      const auto ms = parse_number(value, kMaxGenerationDelayMs);
       if (!ms) return std::nullopt;
       args.generation_delay_ms = *ms;
     } else {

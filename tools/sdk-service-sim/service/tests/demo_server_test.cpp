@@ -177,7 +177,8 @@ int exit_code(pid_t pid) {
 TEST(Program, PrintsItsPortServesAndStopsOnSigterm) {
   if (!std::filesystem::exists(program())) GTEST_SKIP() << "sdk-service-sim is not built";
   const std::filesystem::path home = temp_home();
-  Child child = spawn({"--home", home.string()});
+  // A generation that answers minutes late, as the programs wait up to ten.
+  Child child = spawn({"--home", home.string(), "--generation-delay", "600000"});
   ASSERT_GT(child.pid, 0);
   char line[32] = {};
   ASSERT_NE(fgets(line, sizeof line, child.out), nullptr);
@@ -201,6 +202,7 @@ TEST(Program, RefusesArgumentsItDoesNotKnow) {
   if (!std::filesystem::exists(program())) GTEST_SKIP() << "sdk-service-sim is not built";
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, {"--home"}, {"--home", "/tmp", "--port", "70000"},
+        {"--home", "/tmp", "--generation-delay", "600001"}, {"--home", "/tmp", "--generation-delay", "-1"},
         {"--home", "/tmp", "--verbose", "1"}}) {
     Child child = spawn(args);
     EXPECT_EQ(exit_code(child.pid), 2) << args.size() << " arguments";
