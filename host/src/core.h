@@ -57,10 +57,9 @@ struct WindowRef : std::enable_shared_from_this<WindowRef> {
 struct Reply {
   std::mutex mu;
   bool answered = false;
-  // Hands the answer to the page (!ok: ends the call without one). UI thread
-  // only, through finish_reply, which runs it once.
-  std::function<void(bool ok, std::string json)> send;
-  std::string command;
+  // Hands the answer's text to the page. UI thread only, through finish_reply,
+  // which runs it once; a call that ends without an answer drops it unrun.
+  std::function<void(std::string json)> send;
   std::weak_ptr<AppCore> core;
   // Set while the call is being dispatched on the UI thread: an invocation
   // destroyed by an exception then leaves the answer to the dispatcher.
@@ -70,8 +69,8 @@ struct Reply {
 
 // Answers a call with {"ok":false,"e":message} unless it has its answer.
 void reject_reply(const std::shared_ptr<Reply>& reply, std::string message);
-// Runs the reply's send unless it has run; UI thread.
-void finish_reply(Reply& reply, bool ok, std::string json);
+// Runs the reply's send unless it has run or the call has ended; UI thread.
+void finish_reply(Reply& reply, std::string json);
 // Ends a call without an answer: it counts as answered from now on, and nothing
 // reaches the page for it; UI thread.
 void release_reply(Reply& reply);
@@ -147,8 +146,12 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   // The same with a payload text the caller wrote; it must be one JSON value.
   korvo::Result<void> emit(std::string_view event, RawJson payload, std::optional<std::string> to_label);
 
-  // IPC, UI thread.
-  void handle_message(WindowRef* w, const std::string& text);
+  // IPC, UI thread. Whether `w` shows a page of the program's own origin, whose
+  // messages are read; and a message of such a page taken as a call: the refusal it
+  // gets at once when it is none (its text), or nothing (an answer comes by the
+  // call's id, or, for a message not of the page's bridge, none at all).
+  bool shows_own_page(const WindowRef& w) const;
+  std::optional<std::string_view> handle_message(WindowRef* w, const std::string& text);
 
   void exit(int code);
 

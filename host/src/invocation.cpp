@@ -46,16 +46,16 @@ void answer(const std::shared_ptr<detail::Reply>& reply, std::string envelope) {
   auto core = reply->core.lock();
   if (!core) return;
   if (core->on_main())
-    detail::finish_reply(*reply, true, std::move(envelope));
+    detail::finish_reply(*reply, std::move(envelope));
   else
     core->post_to_main(
-        [reply, envelope = std::move(envelope)]() mutable { detail::finish_reply(*reply, true, std::move(envelope)); });
+        [reply, envelope = std::move(envelope)]() mutable { detail::finish_reply(*reply, std::move(envelope)); });
 }
 }  // namespace
 
-void detail::finish_reply(Reply& reply, bool ok, std::string json) {
+void detail::finish_reply(Reply& reply, std::string json) {
   auto send = std::exchange(reply.send, nullptr);
-  if (send) send(ok, std::move(json));
+  if (send) send(std::move(json));
 }
 
 void detail::track_call(WindowRef& w, const std::shared_ptr<Reply>& reply) {
@@ -72,7 +72,7 @@ void detail::release_reply(Reply& reply) {
     std::lock_guard lock(reply.mu);
     reply.answered = true;
   }
-  finish_reply(reply, false, {});
+  reply.send = nullptr;
 }
 
 void detail::end_pending_calls(WindowRef& w) {

@@ -42,8 +42,8 @@ void AppCore::window_destroyed(WindowRef* w) {
   // Nor may the window's own signals (the page's focus going round, moves, focus
   // changes) reach it while the GTK window finishes going.
   if (w->window) g_signal_handlers_disconnect_by_data(w->window, w);
-  // Its page's calls still waiting for their answer end now, while the view is
-  // there to release them: a late answer would reach an engine whose page is gone.
+  // Its page's calls still waiting for their answer end now: an answer that comes
+  // later, from whatever thread, hands nothing to any page.
   end_pending_calls(*w);
   dispatch_window_event(w, WindowEvent{WindowEvent::Kind::Destroyed});
   {

@@ -1,6 +1,6 @@
 // A window is asked to close by the host and by its own page, and the two can meet:
 // one request at a time goes to the window, and the calls its page left pending end
-// when it goes, answered or not. No window is needed: what is checked is what the
+// when it goes: their answers, which come later, hand nothing to the page. No window is needed: what is checked is what the
 // requests, and their arrival from the main loop, do to the window's record.
 #include <gtest/gtest.h>
 
@@ -36,16 +36,12 @@ TEST(CloseRequests, TheHostsAndThePagesMeetInEitherOrderAndOneGoesAtATime) {
     Asker& second = host_first ? page : host;
 
     // Calls of the page still under way, each answered later from a worker.
-    int engine_uses = 0;
-    bool view_alive = true, used_after_view_gone = false;
+    int handed = 0;
     std::vector<host::Invocation> under_way;
     for (int i = 0; i < 3; ++i) {
       auto reply = std::make_shared<Reply>();
       reply->core = core;
-      reply->send = [&](bool, std::string) {
-        ++engine_uses;
-        used_after_view_gone |= !view_alive;
-      };
+      reply->send = [&](std::string) { ++handed; };
       host::detail::track_call(window, reply);
       under_way.push_back(core->make_invocation("wait", nlohmann::json::object(), std::nullopt, "repository", reply));
     }
@@ -61,11 +57,10 @@ TEST(CloseRequests, TheHostsAndThePagesMeetInEitherOrderAndOneGoesAtATime) {
     ask(first);
     EXPECT_EQ(second.asked, 1);
     EXPECT_EQ(first.asked, 1);
-    // It arrives; this time the window goes, ending its calls while its view is there.
+    // It arrives; this time the window goes, ending its calls.
     close_request_arrived(window);
     window.alive = false;
     host::detail::end_pending_calls(window);
-    view_alive = false;
     // Late: a close from either side, and the calls' answers from a worker.
     ask(first);
     ask(second);
@@ -75,8 +70,8 @@ TEST(CloseRequests, TheHostsAndThePagesMeetInEitherOrderAndOneGoesAtATime) {
     run_queued_ui_work();
 
     EXPECT_EQ(host.asked + page.asked, 2);
-    EXPECT_EQ(engine_uses, 3);  // each released once, when the window went
-    EXPECT_FALSE(used_after_view_gone);
+    EXPECT_EQ(handed, 0);
+    for (const auto& inv : under_way) EXPECT_TRUE(inv.answered());
   }
 }
 

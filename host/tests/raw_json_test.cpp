@@ -45,9 +45,7 @@ TEST(RawJson, AnswerIsSentAsItStandsOrRefused) {
   for (const auto& c : kCases) {
     auto reply = std::make_shared<host::detail::Reply>();
     std::optional<std::string> sent;
-    reply->send = [&](bool ok, std::string json) {
-      if (ok) sent = std::move(json);
-    };
+    reply->send = [&](std::string json) { sent = std::move(json); };
     reply->core = core;
     {
       auto inv = core->make_invocation("raw", nlohmann::json::object(), std::nullopt, "main", reply);
