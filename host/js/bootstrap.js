@@ -24,13 +24,17 @@
 
   const isView = ArrayBuffer.isView;
 
+  // Each page starts its call and listener ids at points of its own, so that an
+  // answer or an event meant for the page before it in this window, handed over just
+  // as this one came, finds no call or listener here.
+  const firstId = () => 1 + Math.floor(Math.random() * 2 ** 40);
+
   // Calls waiting for their answer, by id. The host answers a call by calling
   // `__answer` with its id, as it delivers events; the script message itself comes
-  // back empty, but for a message the host refuses unread (nested too deep), whose
-  // refusal is its reply. Each page starts its ids at a point of its own, so that an
-  // answer meant for the page before it in this window finds no call here.
+  // back empty, but for a message the host cannot take as a call (not JSON, nested
+  // too deep, ...), whose refusal is its reply.
   const calls = new Map();
-  let nextCall = 1 + Math.floor(Math.random() * 2 ** 40);
+  let nextCall = firstId();
 
   function settle(id, reply) {
     const call = calls.get(id);
@@ -83,7 +87,7 @@
 
   // Event listeners of this page by id.
   const listeners = new Map();
-  let nextId = 1;
+  let nextId = firstId();
 
   function normaliseTarget(target) {
     if (target === undefined || target === null) return { kind: 'Any' };

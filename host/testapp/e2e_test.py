@@ -161,6 +161,29 @@ class HostE2E(unittest.TestCase):
             level_128 = [level_128]
         self.assertEqual(self.invoke("echo", {"v": level_128}), {"ok": {"v": level_128}})
 
+    def test_a_message_the_host_cannot_read_is_refused_and_the_next_call_is_answered(self):
+        # The page's serialiser writes a lone UTF-16 surrogate as an escape, which the
+        # host's reader refuses: the call is rejected with the host's text at once.
+        lone = "IPC message refused: a string in it holds half of a surrogate pair, which is not text"
+        for where, args in (("value", "{ s: '\\ud800' }"), ("key", "{ ['k\\udc00']: 1 }")):
+            with self.subTest(where=where):
+                got = session.run_async(self.wd, f"""
+                  hostApi.core.invoke('echo', {args}).then((v) => done({{ ok: v }}), (e) => done({{ err: e }}));
+                """)
+                self.assertEqual(got, {"err": lone})
+                self.assertEqual(self.invoke("echo", {"after": where}), {"ok": {"after": where}})
+        # Posted straight to the channel: a text that is no JSON object is refused, and
+        # one that is not of the page's bridge (no token) still gets nothing.
+        for text, reply in (("not json", {"ok": False, "e": "IPC message refused: not JSON text"}),
+                            ("[1]", {"ok": False, "e": "IPC message refused: not a JSON object"}),
+                            ('{"c":"record","i":1}', "undefined")):
+            with self.subTest(text=text):
+                got = session.run_async(self.wd, """
+                  window.webkit.messageHandlers.__host_ipc.postMessage(arguments[0]).then(
+                    (r) => done(r === undefined ? 'undefined' : JSON.parse(r)), (e) => done('error: ' + e));
+                """, text)
+                self.assertEqual(got, reply)
+
     def test_prototype_hooks_never_see_the_token(self):
         seen = session.run_async(self.wd, """
           const seen = [];
@@ -305,6 +328,31 @@ class HostE2E(unittest.TestCase):
         self.assertTrue(session.wait_for(self.wd, "return window.aimed.length === 3"))
         time.sleep(0.3)
         self.assertEqual(self.wd.execute_script("return window.received.aimed"), [])
+
+    def test_an_event_batch_of_the_page_before_reaches_no_listener_of_the_new_page(self):
+        # A batch handed to a page just as the window's next page came would run in that
+        # page. When exactly it runs cannot be arranged from outside, so the batch is
+        # handed to the new page here: it names the first page's listener, and no
+        # listener of the new page, though both registered in the same order, hears it.
+        relistener = self.open_window("relistener", {"url": "index.html", "title": "Relistener"})
+        listen = """
+          window.heard = [];
+          hostApi.event.listen('batch', (e) => heard.push(e))
+            .then(() => hostApi.event.emit('batch', 'own'))
+            .then(() => done(true), (e) => done('error: ' + e));
+        """
+        ids = []
+        for _ in range(2):
+            self.assertTrue(session.run_async(self.wd, listen))
+            self.assertTrue(session.wait_for(self.wd, "return window.heard.length === 1"))
+            ids.append(self.wd.execute_script("return window.heard[0].id"))
+            if len(ids) == 1:
+                self.wd.execute_script("location.reload();")
+                self.assertTrue(session.wait_for(self.wd, "return window.pageReady === true && !window.heard"))
+        self.wd.execute_script("window.__HOST_INTERNALS__.__deliver(arguments[0]);",
+                               json.dumps([["batch", [ids[0]], "the page before's"]]))
+        self.assertEqual(self.wd.execute_script("return window.heard.map((e) => e.payload)"), ["own"], ids)
+        self.wd.close()
 
     def test_page_emit_and_once(self):
         res = session.run_async(self.wd, """
