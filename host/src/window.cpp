@@ -2,6 +2,7 @@
 // WindowSettings, and the Window operations carried out on the UI thread.
 #include <cmath>
 
+#include "context_menu.h"
 #include "core.h"
 #include "options.h"
 #include "page_focus.h"
@@ -269,6 +270,7 @@ korvo::Result<std::shared_ptr<WindowRef>> build_native_window(AppCore& core, Web
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), w.get());
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), w.get());
   g_signal_connect(view, "close", G_CALLBACK(on_view_close), w.get());
+  limit_context_menu(w->view);
   gtk_container_add(GTK_CONTAINER(win), view);
   keep_focus_in_page(*w);
 
