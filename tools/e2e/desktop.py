@@ -126,41 +126,130 @@ class Desktop:
         xdotool("click", 1)
         time.sleep(0.15)
 
-    def shot(self, wid, path=None):
-        """What the inside of `wid` shows now, as a PIL image; saved at `path` when given."""
-        x, y, w, h = self.geometry(wid)
-        picture = ImageGrab.grab(bbox=(x, y, x + w, y + h), xdisplay=os.environ.get("DISPLAY"))
-        if path:
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            picture.save(path)
-        return picture
+    def shot(self, wid, path=None, box=None):
+        """What the inside of `wid` shows now, or its part `box` (left, top, right, bottom)
+        when given, as a PIL image; saved at `path` when given."""
+        picture = self.shot_around([wid])
+        return _saved(picture.crop(box) if box else picture, path)
 
-    def settled(self, wid, timeout=5, quiet=0.3, path=None):
-        """The window's picture once it has not changed for `quiet` seconds (animations
-        and transitions over), or after `timeout` seconds; saved at `path` when given."""
+    def shot_around(self, wids, margin=0, path=None):
+        """What the screen shows now in the box holding the windows `wids` (a program's
+        window and a menu of it, which lies partly outside where it has no room inside),
+        widened by `margin` on each side; saved at `path` when given."""
+        boxes = [(x, y, x + w, y + h) for x, y, w, h in map(self.geometry, wids)]
+        box = (min(b[0] for b in boxes), min(b[1] for b in boxes), max(b[2] for b in boxes), max(b[3] for b in boxes))
+        if margin:
+            width, height = map(int, xdotool("getdisplaygeometry").split())
+            box = (max(0, box[0] - margin), max(0, box[1] - margin), min(width, box[2] + margin),
+                   min(height, box[3] + margin))
+        return _saved(ImageGrab.grab(bbox=box, xdisplay=os.environ.get("DISPLAY")), path)
+
+    def settled(self, wid, timeout=5, quiet=0.3, path=None, box=None):
+        """The window's picture (its part `box` when given, see shot) once it has not
+        changed for `quiet` seconds (animations and transitions over), or after `timeout`
+        seconds; saved at `path` when given."""
         deadline = time.time() + timeout
-        before = self.shot(wid)
+        before = self.shot(wid, box=box)
         still_since = time.time()
         while time.time() < deadline:
             time.sleep(0.05)
-            now = self.shot(wid)
+            now = self.shot(wid, box=box)
             if ImageChops.difference(before.convert("RGB"), now.convert("RGB")).getbbox():
                 before, still_since = now, time.time()
             elif time.time() - still_since >= quiet:
                 break
-        if path:
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            before.save(path)
-        return before
+        return _saved(before, path)
 
-    def changed(self, wid, before, timeout=10, path=None):
-        """The window's picture once it differs from `before` (a key's effect, which a
-        loaded machine may draw late) and has settled again, or as it is after
-        `timeout` seconds; saved at `path` when given."""
+    def changed(self, wid, before, timeout=10, path=None, box=None):
+        """The window's picture (its part `box` when given, see shot) once it differs from
+        `before` (a key's effect, which a loaded machine may draw late) and has settled
+        again, or as it is after `timeout` seconds; saved at `path` when given."""
         deadline = time.time() + timeout
-        while time.time() < deadline and changed_box(before, self.shot(wid)) is None:
+        while time.time() < deadline and changed_box(before, self.shot(wid, box=box)) is None:
             time.sleep(0.05)
-        return self.settled(wid, path=path)
+        return self.settled(wid, path=path, box=box)
+
+    def right_click(self, wid, x, y):
+        """A press of the pointer's right button at (x, y) inside `wid`."""
+        xdotool("mousemove", "--window", wid, x, y)
+        xdotool("click", 3)
+
+    def menus(self):
+        """The program's menus open now, as X window ids. GTK shows a menu in a window of
+        its own, of the type _NET_WM_WINDOW_TYPE_POPUP_MENU, mapped while it is open."""
+        found = []
+        for wid in xdotool("search", "--all", "--onlyvisible", "--pid", self.process.pid, "", check=False).split():
+            kind = subprocess.run(["xprop", "-id", wid, "_NET_WM_WINDOW_TYPE"], capture_output=True, text=True,
+                                  timeout=30).stdout
+            if "_NET_WM_WINDOW_TYPE_POPUP_MENU" in kind:
+                found.append(int(wid))
+        return found
+
+    def menu_opened(self, timeout=10):
+        """Waits until the program has a menu open; its id, or None when none opened."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            found = self.menus()
+            if found:
+                return found[-1]
+            time.sleep(0.05)
+        return None
+
+    def menu_by_right_click(self, wid, x, y, path=None):
+        """Right-clicks at (x, y) inside `wid` and waits for the menu that opens; its
+        picture with the window's (saved at `path` when given), once drawn, or None when
+        none opened. Escape closes it again."""
+        self.right_click(wid, x, y)
+        menu = self.menu_opened()
+        if menu is None:
+            return None
+        self.settled(menu)
+        picture = self.shot_around([wid, menu], path=path)
+        if not self.close_menus():
+            raise AssertionError("Escape left the menu open")
+        return picture
+
+    def close_menus(self):
+        """Escape to an open menu; waits until none is open. Whether none is."""
+        if self.menus():
+            xdotool("key", "Escape")
+        deadline = time.time() + 10
+        while self.menus() and time.time() < deadline:
+            time.sleep(0.05)
+        return not self.menus()
+
+    def menus_asked_for(self, wid, x, y, path=None, box=None):
+        """Asks for a context menu in `wid` over its point (x, y) each way a person does:
+        the Menu key, Shift+F10, and a right-click there (its picture saved at `path`,
+        with room around the window for a menu). Answers what went wrong, by way: "a menu
+        opened" (closed again before the next way), or "the page took no Tab". Where
+        something else in the window moves meanwhile (a progress bar), `box` is the part
+        of it (see shot) that shows where the Tabs take the focus.
+
+        No time is waited for to prove that no menu opened. Each request is followed by
+        Tab, and the menus are counted once the page has drawn the Tab's effect (the focus
+        moved on, with its ring): an open menu holds the keyboard, so the Tab would have
+        gone to it, and the engine hands on the request of a key, or of a press (the
+        pointer already stands at (x, y), so no move of it holds the press back), before
+        it takes the next key. A menu asked for is open by the time the Tab's ring shows.
+        The Tabs must move the focus somewhere new each time (from nothing focused, on
+        through the window's first controls, none of them a text field)."""
+        self.activate(wid)
+        xdotool("mousemove", "--window", wid, x, y)
+        wrong = {}
+        for way in ("Menu", "shift+F10", "right-click"):
+            before = self.settled(wid, box=box)
+            xdotool(*(("click", 3) if way == "right-click" else ("key", way)))
+            xdotool("key", "Tab")
+            after = self.changed(wid, before, box=box)
+            if way == "right-click" and path:
+                self.shot_around([wid], margin=150, path=path)
+            if self.menus():
+                wrong[way] = "a menu opened"
+                self.close_menus()
+            elif changed_box(before, after) is None:
+                wrong[way] = "the page took no Tab"
+        return wrong
 
     def wait_requests(self, method, path, count, timeout=10):
         """Waits until the service has had `count` `method` requests for `path`; whether
@@ -241,6 +330,14 @@ class ProgramCase(unittest.TestCase):
         starts from the window as it starts, as the first did."""
         self.tearDown()
         self.setUp()
+
+
+def _saved(picture, path):
+    """`picture`, saved at `path` first when given."""
+    if path:
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        picture.save(path)
+    return picture
 
 
 def changed_mask(before, after, threshold=24):

@@ -39,6 +39,12 @@ TITLE = (68, 21)
 NEXT = (522, 566)
 # There, the fill of the Creating Certificate dialog's OK once a creation has succeeded.
 CREATED_OK_FILL = (385, 330)
+# Empty space, no control under it: main's table below its rows, and the Creating
+# Certificate dialog between its title and its text.
+MAIN_EMPTY = (450, 260)
+CREATING_EMPTY = (400, 258)
+# The creation window's first step: the profile name's field.
+PROFILE_NAME = (300, 147)
 
 
 def with_corners_of(before, after, size=8):
@@ -163,6 +169,20 @@ class Sigilbox(desktop.ProgramCase):
         self.p.click(creation, *self.find_next(distributor))
         self.assertTrue(self.p.wait_requests("POST", GENERATE, 1), "the creation never started")
         return creation
+
+    def ok_ends_the_creation(self, creation, name):
+        """Waits until Creating Certificate shows the creation's outcome (its picture saved
+        as `name`), then presses its OK: the creation window ends, and main makes the new
+        profile the active one."""
+        deadline = time.time() + 60
+        while not self.accent(self.p.shot(creation).convert("RGB").getpixel(CREATED_OK_FILL)):
+            self.assertLess(time.time(), deadline, "Creating Certificate never showed the creation's outcome")
+            time.sleep(0.2)
+        self.shot(creation, name)
+        self.p.click(creation, *CREATED_OK_FILL)
+        self.assertTrue(self.p.gone(CREATION), "OK left the creation window open")
+        self.assertTrue(self.p.wait_requests("POST", SET_ACTIVE, 1), "main never made the new profile active")
+        self.assertIsNone(self.p.process.poll(), "the program ended")
 
 
 class Desktop(Sigilbox):
@@ -439,17 +459,31 @@ class LateCreation(Sigilbox):
     service_args = ("--generation-delay", str((session.ENGINE_RELEASES_CONTEXT_AFTER + 1) * 1000))
 
     def test_creating_certificate_shows_the_outcome_of_a_creation_answered_late(self):
+        self.ok_ends_the_creation(self.create_a_certificate(), "creating-answered-late")
+
+
+class ContextMenus(Sigilbox):
+    """No menu opens on empty space, asked for by a right-click, the Menu key or
+    Shift+F10; a text field keeps its editing menu. The service takes its time over a
+    certificate, so the requests meet Creating Certificate while it waits."""
+
+    service_args = ("--generation-delay", "10000")
+
+    def test_no_menu_on_empty_space_and_the_profile_name_keeps_its_editing_menu(self):
+        wrong = self.p.menus_asked_for(self.main, *MAIN_EMPTY, path=self.picture_path("main-empty-right-click"))
+        self.assertEqual(wrong, {}, "a request for a menu on main's empty space")
+        creation = self.open_creation()
+        menu = self.p.menu_by_right_click(creation, *PROFILE_NAME, path=self.picture_path("profile-name-menu"))
+        self.assertIsNotNone(menu, "a right-click in the profile name's field opened no menu")
+        self.close_by_title_bar(creation)
+        # Opened by a press on Create, the dialog's frame has the focus, and Tab goes round
+        # the title bar's buttons while the progress bar moves below them.
         creation = self.create_a_certificate()
-        deadline = time.time() + 60
-        while not self.accent(self.p.shot(creation).convert("RGB").getpixel(CREATED_OK_FILL)):
-            self.assertLess(time.time(), deadline, "Creating Certificate never showed the creation's outcome")
-            time.sleep(0.2)
-        self.shot(creation, "creating-answered-late")
-        # OK ends the window, and main makes the new profile the active one.
-        self.p.click(creation, *CREATED_OK_FILL)
-        self.assertTrue(self.p.gone(CREATION), "OK left the creation window open")
-        self.assertTrue(self.p.wait_requests("POST", SET_ACTIVE, 1), "main never made the new profile active")
-        self.assertIsNone(self.p.process.poll(), "the program ended")
+        width = self.p.geometry(creation)[2]
+        wrong = self.p.menus_asked_for(creation, *CREATING_EMPTY, path=self.picture_path("creating-empty-right-click"),
+                                       box=(0, 0, width, TITLE_BAR_HEIGHT))
+        self.assertEqual(wrong, {}, "a request for a menu over Creating Certificate")
+        self.ok_ends_the_creation(creation, "creating-after-menus-asked-for")
 
 
 if __name__ == "__main__":

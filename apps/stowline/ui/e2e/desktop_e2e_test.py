@@ -40,6 +40,10 @@ BROWSE = (455, 140)
 TV_FIELD = (18, 126, 416, 155)
 # The title at the left of main's title bar, before its first control.
 TITLE = (67, 20)
+# Empty space, no control under it: in main, the page below the category table; in the
+# repository window, its foot left of Cancel.
+MAIN_EMPTY = (450, 520)
+REPOSITORY_EMPTY = (120, 324)
 
 
 class Desktop(desktop.ProgramCase):
@@ -407,6 +411,24 @@ class Desktop(desktop.ProgramCase):
         self.assertIsNone(self.p.process.poll(), "the program ended")
         self.assertTrue(self.p.windows("Stowline"), "main is gone")
         self.shot("main-after-setup-success")
+
+    # ---- the context menu: no browser's, a text field's editing menu ----
+
+    def test_zga_no_menu_opens_on_empty_space_and_the_address_fields_keep_their_editing_menu(self):
+        wrong = self.p.menus_asked_for(self.win, *MAIN_EMPTY, path=self.picture_path("main-empty-right-click"))
+        self.assertEqual(wrong, {}, "a request for a menu on main's empty space")
+        self.p.click(self.win, *REPOSITORY)
+        repository = self.drawn("Repository")
+        # A press there first leaves nothing focused: the first Tab reaches the header's close.
+        self.p.click(repository, *REPOSITORY_EMPTY)
+        wrong = self.p.menus_asked_for(repository, *REPOSITORY_EMPTY)
+        self.assertEqual(wrong, {}, "a request for a menu on the repository window's empty space")
+        left, top, right, bottom = TV_FIELD
+        for name, point in (("korvo", KORVO_FIELD), ("tv", ((left + right) // 2, (top + bottom) // 2))):
+            with self.subTest(name):
+                menu = self.p.menu_by_right_click(repository, *point,
+                                                  path=self.picture_path(f"repository-{name}-field-menu"))
+                self.assertIsNotNone(menu, f"a right-click in the {name} repository's field opened no menu")
 
     # ---- an answer long after its call ----
 
