@@ -467,7 +467,7 @@ class ContextMenus(Sigilbox):
     Shift+F10; a text field keeps its editing menu. The service takes its time over a
     certificate, so the requests meet Creating Certificate while it waits."""
 
-    service_args = ("--generation-delay", "10000")
+    service_args = ("--generation-delay", "15000")
 
     def test_no_menu_on_empty_space_and_the_profile_name_keeps_its_editing_menu(self):
         wrong = self.p.menus_asked_for(self.main, *MAIN_EMPTY, path=self.picture_path("main-empty-right-click"))
