@@ -80,20 +80,19 @@ void refuse(JSCValue* value, WebKitScriptMessageReply* reply, std::string_view t
 gboolean on_ipc_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
   auto* w = static_cast<WindowRef*>(data);
   // Too deep a message is answered, whoever sent it: nothing of it is read.
-  std::string message;
+  std::optional<std::string> message;
   if (jsc_value_is_string(value)) {
     char* text = jsc_value_to_string(value);
     message = text ? text : "";
     g_free(text);
-    if (korvo::json::nested_deeper_than(message, kEnvelopeNesting)) {
+    if (korvo::json::nested_deeper_than(*message, kEnvelopeNesting)) {
       refuse(value, reply, kTooDeep);
       return TRUE;
     }
   }
   if (!w->owner->shows_own_page(*w)) return TRUE;
-  std::optional<std::string_view> refusal = kNotJson;
-  if (jsc_value_is_string(value) &&
-      !guard_callback("a page message", [&] { refusal = w->owner->handle_message(w, message); }))
+  std::optional<std::string_view> refusal = kNotJson;  // a value that is no text
+  if (message && !guard_callback("a page message", [&] { refusal = w->owner->handle_message(w, *message); }))
     refusal = kMessageFailed;
   if (refusal) refuse(value, reply, *refusal);
   return TRUE;

@@ -334,24 +334,27 @@ class HostE2E(unittest.TestCase):
         # page. When exactly it runs cannot be arranged from outside, so the batch is
         # handed to the new page here: it names the first page's listener, and no
         # listener of the new page, though both registered in the same order, hears it.
-        relistener = self.open_window("relistener", {"url": "index.html", "title": "Relistener"})
+        self.open_window("relistener", {"url": "index.html", "title": "Relistener"})
         listen = """
           window.heard = [];
           hostApi.event.listen('batch', (e) => heard.push(e))
             .then(() => hostApi.event.emit('batch', 'own'))
             .then(() => done(true), (e) => done('error: ' + e));
         """
-        ids = []
-        for _ in range(2):
+
+        def own_listener():
+            """The id of the page's listener of 'batch', once it has heard the page's own event."""
             self.assertTrue(session.run_async(self.wd, listen))
             self.assertTrue(session.wait_for(self.wd, "return window.heard.length === 1"))
-            ids.append(self.wd.execute_script("return window.heard[0].id"))
-            if len(ids) == 1:
-                self.wd.execute_script("location.reload();")
-                self.assertTrue(session.wait_for(self.wd, "return window.pageReady === true && !window.heard"))
+            return self.wd.execute_script("return window.heard[0].id")
+
+        before = own_listener()
+        self.wd.execute_script("location.reload();")
+        self.assertTrue(session.wait_for(self.wd, "return window.pageReady === true && !window.heard"))
+        now = own_listener()
         self.wd.execute_script("window.__HOST_INTERNALS__.__deliver(arguments[0]);",
-                               json.dumps([["batch", [ids[0]], "the page before's"]]))
-        self.assertEqual(self.wd.execute_script("return window.heard.map((e) => e.payload)"), ["own"], ids)
+                               json.dumps([["batch", [before], "the page before's"]]))
+        self.assertEqual(self.wd.execute_script("return window.heard.map((e) => e.payload)"), ["own"], [before, now])
         self.wd.close()
 
     def test_page_emit_and_once(self):
